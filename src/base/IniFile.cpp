@@ -76,15 +76,81 @@ IniFile::IniFile(const QString& path) : m_path(path) {
     }
     m_exists = true;
     const QByteArray all = f.readAll();
+    // A text editor's byte-order mark: the file is read, and written, in its encoding.
+    QString encodingName;
+    if (all.startsWith(QByteArray("\xFF\xFE\x00\x00", 4)) || all.startsWith(QByteArray("\x00\x00\xFE\xFF", 4))) {
+        encodingName = QStringLiteral("UTF-32");
+    } else if (all.startsWith("\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8;
+        m_bom = all.left(3);
+        encodingName = QStringLiteral("UTF-8");
+    } else if (all.startsWith("\xFF\xFE")) {
+        m_encoding = Encoding::Utf16LE;
+        m_bom = all.left(2);
+        encodingName = QStringLiteral("UTF-16");
+    } else if (all.startsWith("\xFE\xFF")) {
+        m_encoding = Encoding::Utf16BE;
+        m_bom = all.left(2);
+        encodingName = QStringLiteral("UTF-16");
+    }
+    const QByteArray body = all.mid(m_bom.size());
+    bool valid = encodingName != QLatin1String("UTF-32");
+    if (valid && m_encoding != Encoding::Ansi) {
+        QStringDecoder check(m_encoding == Encoding::Utf8      ? QStringConverter::Utf8
+                             : m_encoding == Encoding::Utf16LE ? QStringConverter::Utf16LE
+                                                               : QStringConverter::Utf16BE);
+        // The decoder works when its result is taken.
+        [[maybe_unused]] const QString decoded = check.decode(body);
+        valid = !check.hasError() && !(m_encoding != Encoding::Utf8 && body.size() % 2 != 0);
+    }
+    if (!valid) {
+        m_unreadable = true;
+        m_encoding = Encoding::Ansi;
+        m_bom.clear();
+        m_refusal = encodingName == QLatin1String("UTF-32")
+                        ? QStringLiteral("Le fichier %1 est enregistré en UTF-32 : il ne peut pas être lu. "
+                                         "Enregistrez-le en ANSI (Windows-1252), en UTF-8 ou en UTF-16.")
+                              .arg(path)
+                        : QStringLiteral("Le fichier %1 commence par la marque de l'encodage %2, mais son contenu n'est pas "
+                                         "du texte %2 valide : il ne peut pas être lu. Enregistrez-le à nouveau en %2 "
+                                         "ou en ANSI (Windows-1252).")
+                              .arg(path, encodingName);
+        return;
+    }
+    readLines(body);
+}
+
+void IniFile::readLines(const QByteArray& body) {
+    if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
+        // Two bytes a character: the lines are cut in the text, each kept in the file's encoding.
+        const QString text = decode(body);
+        qsizetype pos = 0;
+        while (pos < text.size()) {
+            const qsizetype nl = text.indexOf(u'\n', pos);
+            QString line = nl < 0 ? text.mid(pos) : text.mid(pos, nl - pos);
+            QString end;
+            if (nl >= 0) {
+                end = QStringLiteral("\n");
+                if (line.endsWith(u'\r')) {
+                    line.chop(1);
+                    end = QStringLiteral("\r\n");
+                }
+            }
+            pos = nl < 0 ? text.size() : nl + 1;
+            m_lines.append(parse(encode(line), encode(end)));
+        }
+        return;
+    }
+    // ANSI and UTF-8: a line end is the byte itself.
     qsizetype pos = 0;
-    while (pos < all.size()) {
-        qsizetype nl = all.indexOf('\n', pos);
+    while (pos < body.size()) {
+        qsizetype nl = body.indexOf('\n', pos);
         QByteArray text, end;
         if (nl < 0) {
-            text = all.mid(pos);
-            pos = all.size();
+            text = body.mid(pos);
+            pos = body.size();
         } else {
-            text = all.mid(pos, nl - pos);
+            text = body.mid(pos, nl - pos);
             end = "\n";
             if (text.endsWith('\r')) {
                 text.chop(1);
@@ -96,11 +162,31 @@ IniFile::IniFile(const QString& path) : m_path(path) {
     }
 }
 
-IniFile::Line IniFile::parse(QByteArray text, QByteArray end) {
+QString IniFile::decode(const QByteArray& bytes) const {
+    switch (m_encoding) {
+    case Encoding::Ansi: return fromAnsi(bytes);
+    case Encoding::Utf8: return QString::fromUtf8(bytes);
+    case Encoding::Utf16LE: return QStringDecoder(QStringConverter::Utf16LE).decode(bytes);
+    case Encoding::Utf16BE: return QStringDecoder(QStringConverter::Utf16BE).decode(bytes);
+    }
+    return QString();
+}
+
+QByteArray IniFile::encode(const QString& text) const {
+    switch (m_encoding) {
+    case Encoding::Ansi: return toAnsi(text);
+    case Encoding::Utf8: return text.toUtf8();
+    case Encoding::Utf16LE: return QStringEncoder(QStringConverter::Utf16LE).encode(text);
+    case Encoding::Utf16BE: return QStringEncoder(QStringConverter::Utf16BE).encode(text);
+    }
+    return QByteArray();
+}
+
+IniFile::Line IniFile::parse(QByteArray text, QByteArray end) const {
     Line line;
     line.text = std::move(text);
     line.end = std::move(end);
-    const QString s = trimBlanks(fromAnsi(line.text));
+    const QString s = trimBlanks(decode(line.text));
     if (s.isEmpty() || s.startsWith(u';')) return line;
     if (s.startsWith(u'[')) {
         const qsizetype close = s.lastIndexOf(u']');
@@ -141,6 +227,14 @@ std::optional<QString> IniFile::value(const QString& section, const QString& key
     return m_lines[k].value.left(MaxValueLength);
 }
 
+std::optional<QString> IniFile::wholeValue(const QString& section, const QString& key) const {
+    const int s = findSection(section);
+    if (s < 0) return std::nullopt;
+    const int k = findKey(s, key);
+    if (k < 0) return std::nullopt;
+    return m_lines[k].value;
+}
+
 QString IniFile::value(const QString& section, const QString& key, const QString& def) const {
     // The default goes through the same buffer as a value.
     return value(section, key).value_or(def.left(MaxValueLength));
@@ -166,7 +260,7 @@ QByteArray IniFile::newLineEnd() const {
     // Follow a file written with LF alone; CR LF otherwise.
     for (const Line& l : m_lines)
         if (!l.end.isEmpty()) return l.end;
-    return "\r\n";
+    return encode(QStringLiteral("\r\n"));
 }
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
@@ -186,30 +280,35 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         if (k >= 0) {
             // Keep the key as it is written, up to its "=".
             Line& line = m_lines[k];
-            const qsizetype eq = line.text.indexOf('=');
-            line = parse(line.text.left(eq + 1) + toAnsi(v), line.end);
+            if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
+                const QString written = decode(line.text);
+                line = parse(encode(written.left(written.indexOf(u'=') + 1) + v), line.end);
+            } else {
+                // The "=" byte is never part of another character in ANSI or UTF-8.
+                line = parse(line.text.left(line.text.indexOf('=') + 1) + encode(v), line.end);
+            }
             return;
         }
         // After the last non-blank line of the section, so blank separators stay.
         int last = s;
         for (int i = s + 1; i < m_lines.size() && m_lines[i].kind != Kind::Section; ++i)
-            if (!trimBlanks(fromAnsi(m_lines[i].text)).isEmpty()) last = i;
+            if (!trimBlanks(decode(m_lines[i].text)).isEmpty()) last = i;
         if (m_lines[last].end.isEmpty()) m_lines[last].end = eol;
-        m_lines.insert(last + 1, parse(toAnsi(keyName + u'=' + v), eol));
+        m_lines.insert(last + 1, parse(encode(keyName + u'=' + v), eol));
         return;
     }
 
     if (!m_lines.isEmpty()) {
         if (m_lines.last().end.isEmpty()) m_lines.last().end = eol;
-        if (!trimBlanks(fromAnsi(m_lines.last().text)).isEmpty()) m_lines.append(parse({}, eol));
+        if (!trimBlanks(decode(m_lines.last().text)).isEmpty()) m_lines.append(parse({}, eol));
     }
-    m_lines.append(parse(toAnsi(u'[' + sectionName + u']'), eol));
-    m_lines.append(parse(toAnsi(keyName + u'=' + v), eol));
+    m_lines.append(parse(encode(u'[' + sectionName + u']'), eol));
+    m_lines.append(parse(encode(keyName + u'=' + v), eol));
 }
 
 bool IniFile::save() {
     if (m_unreadable) return false;
-    QByteArray all;
+    QByteArray all = m_bom;
     for (const Line& l : m_lines) all += l.text + l.end;
     keptIniFiles().clear();
     QSaveFile f(m_path);

@@ -3,7 +3,10 @@
 // sections and keys compared without case, the first occurrence wins, values
 // cut at 254 characters, blanks around section names (inside the brackets),
 // keys and values dropped, no escaping.
-// The files are Windows-1252 with CR LF line ends (LF alone is read too).
+// The files are Windows-1252 with CR LF line ends (LF alone is read too). A
+// file a text editor saved with a byte-order mark is read in its encoding
+// (UTF-8, UTF-16 either way round) and written back in it; a UTF-32 one, or
+// one whose bytes are not of the encoding its mark names, is refused.
 // Writing changes one line or adds one, and leaves every other byte as it was.
 #include <QByteArray>
 #include <QList>
@@ -29,11 +32,16 @@ public:
 
     const QString& path() const { return m_path; }
     bool exists() const { return m_exists; }
+    // Why the file cannot be read, in French (its encoding named); empty when
+    // it can. A refused file reads as empty and is never written back.
+    const QString& refusal() const { return m_refusal; }
 
     // The value of the first `key` in the first section named `section`, cut
     // at MaxValueLength; nullopt when absent.
     std::optional<QString> value(const QString& section, const QString& key) const;
     QString value(const QString& section, const QString& key, const QString& def) const;
+    // The value as the file holds it, never cut; nullopt when absent.
+    std::optional<QString> wholeValue(const QString& section, const QString& key) const;
     // Every key of the first section named `section`, in file order, values
     // read as value() reads them but not cut.
     QList<IniEntry> section(const QString& section) const;
@@ -59,15 +67,19 @@ public:
 
 private:
     enum class Kind { Other, Section, Entry };
+    enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
     struct Line {
-        QByteArray text;  // raw bytes without the line end
-        QByteArray end;   // "\r\n", "\n" or "" for a last line without one
+        QByteArray text;  // raw bytes without the line end, in the file's encoding
+        QByteArray end;   // "\r\n", "\n" (encoded) or "" for a last line without one
         Kind kind = Kind::Other;
         QString name;     // section name, or key
         QString value;    // value of an entry, trimmed and unquoted
     };
 
-    static Line parse(QByteArray text, QByteArray end);
+    Line parse(QByteArray text, QByteArray end) const;
+    QString decode(const QByteArray& bytes) const;
+    QByteArray encode(const QString& text) const;
+    void readLines(const QByteArray& body);
     int findSection(const QString& section) const;  // index of its header line, -1
     int findKey(int sectionLine, const QString& key) const;
     QByteArray newLineEnd() const;
@@ -75,6 +87,9 @@ private:
     QString m_path;
     bool m_exists = false;
     bool m_unreadable = false;
+    Encoding m_encoding = Encoding::Ansi;
+    QByteArray m_bom;
+    QString m_refusal;
     QList<Line> m_lines;
 };
 

@@ -36,7 +36,16 @@ struct Registry {
     QSet<QString> secrets;
     QSet<QString> forms;  // each with its bounded mark in front
     QHash<QChar, QList<Form>> byFirst;
+    // The forms of secrets long enough to be told by a piece, by their first
+    // and by their last kShortestCut characters.
+    QHash<QString, QStringList> byHead, byTail;
 };
+
+// A server cuts a long piece of a statement or a value it quotes with "..."
+// (MariaDB past 64 or 80 characters, PostgreSQL's client around 60): the
+// part of a secret kept at the cut is a secret too, from this length.
+constexpr qsizetype kShortestCut = 4;
+constexpr qsizetype kLongestCut = 256;
 
 Registry& registry() {
     static Registry r;
@@ -131,12 +140,31 @@ QString jsonEscaped(const QString& secret, bool upperHex) {
     return out;
 }
 
+// A text as MariaDB's error messages render it: every control character
+// but tab, line feed and carriage return as a backslash and four upper-case
+// hexadecimal digits ("\0001", "\001B", "\007F").
+QString serverRendered(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7F)
+            out += QLatin1Char('\\') + QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 // The secret as the program or a peer may write it: as it is; in an SQL
 // literal (quotes doubled, and backslashes too where the server reads
 // escapes, or both behind a backslash); in a double-quoted text (quotes
-// doubled, or behind a backslash as C writes them); in JSON; in a URL.
+// doubled, or behind a backslash as C writes them); in JSON; in a URL. Each
+// of the written forms also as a server's error text renders it: control
+// characters escaped (MariaDB), tabs as blanks (the statement's line that
+// PostgreSQL's client library quotes).
 QStringList formsOf(const QString& secret) {
-    QStringList forms{secret,
+    QStringList written{secret,
                       replaced(secret, {{"'", "''"}}),
                       replaced(secret, {{"'", "''"}, {"\\", "\\\\"}}),
                       replaced(secret, {{"'", "\\'"}, {"\"", "\\\""}, {"\\", "\\\\"}}),
@@ -146,6 +174,8 @@ QStringList formsOf(const QString& secret) {
                       replaced(secret, {{"\"", "\"\""}, {"\\", "\\\\"}}),
                       jsonEscaped(secret, false),
                       jsonEscaped(secret, true)};
+    QStringList forms = written;
+    for (const QString& form : written) forms << serverRendered(form) << QString(form).replace(QLatin1Char('\t'), QLatin1Char(' '));
     forms << percentForms(secret);
     forms.removeDuplicates();
     return forms;
@@ -199,6 +229,10 @@ void RegisterSecret(const QString& secret) {
         if (r.forms.contains(mark)) continue;
         r.forms.insert(mark);
         QList<Form>& bucket = r.byFirst[form.front()];
+        if (!bounded && form.size() > kShortestCut) {
+            r.byHead[form.left(kShortestCut)] << form;
+            r.byTail[form.right(kShortestCut)] << form;
+        }
         const Form f{form, bounded};
         // Longest first; the first registered of one length first.
         const auto at = std::upper_bound(bucket.begin(), bucket.end(), f,
@@ -206,6 +240,57 @@ void RegisterSecret(const QString& secret) {
         bucket.insert(at, f);
     }
 }
+
+namespace {
+
+// The longest piece of a form that ends at `at` (the start of a form, before
+// a cut) or starts there (the end of a form, after one); 0 when none.
+qsizetype cutPiece(const Registry& r, const QString& text, qsizetype at, bool before) {
+    const QStringView all(text);
+    qsizetype best = 0;
+    if (before) {
+        for (qsizetype n = qMin(at, kLongestCut); n >= kShortestCut && n > best; --n) {
+            const auto forms = r.byHead.constFind(all.mid(at - n, kShortestCut).toString());
+            if (forms == r.byHead.cend()) continue;
+            for (const QString& form : *forms)
+                if (form.size() > n && all.mid(at - n, n) == QStringView(form).left(n)) {
+                    best = n;
+                    break;
+                }
+        }
+    } else {
+        for (qsizetype n = qMin(text.size() - at, kLongestCut); n >= kShortestCut && n > best; --n) {
+            const auto forms = r.byTail.constFind(all.mid(at + n - kShortestCut, kShortestCut).toString());
+            if (forms == r.byTail.cend()) continue;
+            for (const QString& form : *forms)
+                if (form.size() > n && all.mid(at, n) == QStringView(form).right(n)) {
+                    best = n;
+                    break;
+                }
+        }
+    }
+    return best;
+}
+
+QString maskCuts(const Registry& r, QString text) {
+    for (const QString& dots : {QStringLiteral("..."), QStringLiteral("\u2026")}) {
+        qsizetype at = 0;
+        while ((at = text.indexOf(dots, at)) >= 0) {
+            if (const qsizetype n = cutPiece(r, text, at, true)) {
+                text.replace(at - n, n, kMask);
+                at += kMask.size() - n;
+            }
+            at += dots.size();
+            if (const qsizetype n = cutPiece(r, text, at, false)) {
+                text.replace(at, n, kMask);
+                at += kMask.size();
+            }
+        }
+    }
+    return text;
+}
+
+}  // namespace
 
 QString MaskSecrets(const QString& text) {
     QString out = text;
@@ -226,9 +311,12 @@ QString MaskSecrets(const QString& text) {
         i += f->text.size();
         copied = i;
     }
-    if (copied == 0) return out;
-    masked += QStringView(out).mid(copied);
-    return masked;
+    if (copied != 0) {
+        masked += QStringView(out).mid(copied);
+        out = masked;
+    }
+    // Then what is left of a secret where a server cut its text.
+    return r.byHead.isEmpty() ? out : maskCuts(r, out);
 }
 
 }  // namespace KorvaneFunctions

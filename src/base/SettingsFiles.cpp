@@ -3,6 +3,7 @@
 #include "base/Compat.h"
 
 #include "base/AppState.h"
+#include "base/Conflict.h"
 #include "base/ErrorHandler.h"
 #include "base/FileStamp.h"
 #include "base/IniFile.h"
@@ -214,8 +215,39 @@ QString GetINIValue(const QString& file, const QString& section, const QString& 
                 [&] { return KorvaneFunctions::IniFile::read(GetFilePath(file, true), section, key, def); });
 }
 
+QString GetINIValueWhole(const QString& file, const QString& section, const QString& key, const QString& def) {
+    // The value is never an argument of the trap: it may be a password.
+    const QString value = Trap("KorvaneFunctions.GetINIValueWhole", Propagate, {file, section, key}, [&] {
+        return KorvaneFunctions::IniFile::cached(GetFilePath(file, true))->wholeValue(section, key).value_or(def);
+    });
+    // Outside the trap: the caller says it as it says its other refusals.
+    if (value.size() > KorvaneFunctions::IniFile::MaxValueLength)
+        throw KorvaneFunctions::Refusal(
+            Err::InvalidCall,
+            QStringLiteral("La valeur de %1 dans la section [%2] du fichier %3 a %4 caractères : un fichier de paramètres "
+                           "n'en rend que %5, elle serait tronquée. Raccourcissez-la.")
+                .arg(key, section, file)
+                .arg(value.size())
+                .arg(KorvaneFunctions::IniFile::MaxValueLength));
+    return value;
+}
+
+QString SettingsFileRefusal(const QString& file) {
+    return Trap("KorvaneFunctions.SettingsFileRefusal", Propagate, {file},
+                [&] { return KorvaneFunctions::IniFile::cached(GetFilePath(file, true))->refusal(); });
+}
+
 void SetINIValue(const QString& file, const QString& section, const QString& key, const QString& value) {
     Trap("KorvaneFunctions.SetINIValue", Propagate, {file, section, key, value}, [&] {
+        // Read back, it would be cut: a password or an address would no longer work.
+        if (value.size() > KorvaneFunctions::IniFile::MaxValueLength)
+            throw KorvaneFunctions::Refusal(
+                Err::InvalidCall,
+                QStringLiteral("La valeur de %1 (section [%2] du fichier %3) a %4 caractères : un fichier de paramètres "
+                               "n'en garde que %5. Elle n'est pas enregistrée.")
+                    .arg(key, section, file)
+                    .arg(value.size())
+                    .arg(KorvaneFunctions::IniFile::MaxValueLength));
         QString path = GetFilePath(file, true);
         // The program folder is where the build and the installer write (the
         // program folder itself, when it holds the shipped files): a change

@@ -14,8 +14,16 @@ QString GetFilePath(const QString& name, bool warn);
 // The value of key in the file found by GetFilePath (with the warning);
 // def when the key or the file is absent. At most 254 characters.
 QString GetINIValue(const QString& file, const QString& section, const QString& key, const QString& def);
+// The same, for a value that must never be cut (a password, a connection
+// address): given whole, and a value longer than a read gives back
+// (IniFile::MaxValueLength) raises a Refusal naming the file, section and key.
+QString GetINIValueWhole(const QString& file, const QString& section, const QString& key, const QString& def);
+// Why the settings file found by GetFilePath cannot be read (its encoding),
+// in French; empty when it can.
+QString SettingsFileRefusal(const QString& file);
 // Writes key into the file found by GetFilePath (with the warning); a missing
-// file is created when its folder exists. Raises when the file cannot be written.
+// file is created when its folder exists. Raises when the file cannot be
+// written, and a Refusal for a value a read would give back cut.
 void SetINIValue(const QString& file, const QString& section, const QString& key, const QString& value);
 
 // Kinds of GetINISetting.

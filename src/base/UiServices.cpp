@@ -1,6 +1,7 @@
 #include "base/UiServices.h"
 
 #include "base/ErrorHandler.h"
+#include "base/Secrets.h"
 
 #include <QtGlobal>
 
@@ -50,14 +51,15 @@ MsgAnswer AnswerOfButton(MsgButtons buttons, int position) {
 
 MsgAnswer MsgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title, int defaultButton) {
     if (KorvaneFunctions::BatchMode) return AnswerOfButton(buttons, defaultButton);
-    return Ui().messageBox({text, icon, buttons, defaultButton, title});
+    // A box may quote a server's or a file's text: never with a password in it.
+    return Ui().messageBox({MaskSecrets(text), icon, buttons, defaultButton, MaskSecrets(title)});
 }
 
 bool SomeoneToAnswer() { return !KorvaneFunctions::BatchMode && Ui().attended(); }
 
 std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     if (KorvaneFunctions::BatchMode) return std::nullopt;
-    return Ui().inputBox(prompt, title, defaultText);
+    return Ui().inputBox(MaskSecrets(prompt), MaskSecrets(title), defaultText);
 }
 
 }  // namespace KorvaneFunctions

@@ -10,6 +10,7 @@
 #include "base/AppConnected.h"
 #include "base/AppState.h"
 #include "base/Compat.h"
+#include "base/Conflict.h"
 #include "base/ErrorHandler.h"
 #include "base/Secrets.h"
 #include "base/SettingsFiles.h"
@@ -74,6 +75,32 @@ bool isEmptyDatabase(const Dialect& d, const QSqlDatabase& db) {
     QSqlQuery q = ExecOn(db, d.tableListSql());
     return !q.next();
 }
+
+// Held while a start looks whether the database is new and makes its schema:
+// another start at the same moment waits, then finds the schema whole.
+class SchemaLock {
+public:
+    SchemaLock(const Dialect& d, const QSqlDatabase& db) : m_db(db), m_unlock(d.schemaUnlockSql()) {
+        if (d.schemaLockSql().isEmpty()) return;
+        QSqlQuery q = ExecOn(db, d.schemaLockSql());
+        if (!q.next() || q.value(0).toInt() != 1)
+            KorvaneFunctions::Raise(GenericDbError, QStringLiteral("Un autre poste prépare la base de données « %1 » depuis plus de "
+                                                                   "dix minutes : elle ne peut pas être ouverte tant qu'il n'a pas fini.")
+                                                        .arg(DBDatabase));
+        m_held = true;
+    }
+    ~SchemaLock() {
+        // A lost connection gives the lock back by itself.
+        if (m_held) QSqlQuery(m_db).exec(m_unlock);
+    }
+    SchemaLock(const SchemaLock&) = delete;
+    SchemaLock& operator=(const SchemaLock&) = delete;
+
+private:
+    QSqlDatabase m_db;
+    QString m_unlock;
+    bool m_held = false;
+};
 
 // Runs one statement, turning a driver failure into an OpenFailure.
 void runStatement(const QSqlDatabase& db, const QString& sql) {
@@ -168,6 +195,7 @@ void openShared() {
         QSqlDatabase db = DBConnection();
         try {
             d->prepareConnection(db);
+            const SchemaLock making(*d, db);
             if (newFile || isEmptyDatabase(*d, db)) CreateFreshSchema(*d, db);
         } catch (const KorvaneFunctions::KvError& e) {
             failure = e.description();
@@ -244,23 +272,44 @@ QString connectionDescription() {
     return Dialect::serverDescription(currentTarget());
 }
 
-// Connection n of database.dat, as chosen without asking.
+// database.dat cannot give the connection (a file in an encoding it cannot
+// be read in, a value it would cut): said to whoever is there, else in the
+// log, and the program ends as for a wrong address.
+bool endUnreadSettings(const QString& text) {
+    if (KorvaneFunctions::LastErrorNumber == 0) KorvaneFunctions::LastErrorNumber = GenericDbError;
+    if (KorvaneFunctions::SomeoneToAnswer())
+        KorvaneFunctions::MsgBox(text, KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK, KorvaneFunctions::AppTitle);
+    else
+        KorvaneFunctions::LogEndReason(text);
+    EndProgram();
+    return false;
+}
+
+// Connection n of database.dat, as chosen without asking. Its values are
+// read whole: a password or an address cut at the file's limit would fail
+// later, with a server's text that does not say why.
 bool takeConnection(int n, bool commandLineWins) {
     using namespace KorvaneData;
     using KorvaneFunctions::CmdParams;
-    using KorvaneFunctions::GetINIValue;
+    using KorvaneFunctions::GetINIValueWhole;
     const QString section = QStringLiteral("DB%1").arg(n);
-    if (!ParseURLDB(GetINIValue(kDatabaseFile, QStringLiteral("Databases"), section, QString()))) return false;
-    DBUser = GetINIValue(kDatabaseFile, section, QStringLiteral("User"), QString());
-    // Plain, "&H" scrambled, or a reference to the password store.
-    DBPassword = StoredPassword::FromSetting(GetINIValue(kDatabaseFile, section, QStringLiteral("Pass"), QString()));
-    DBOption = GetINIValue(kDatabaseFile, section, QStringLiteral("Option"), QString());
-    DBName = GetINIValue(kDatabaseFile, section, QStringLiteral("Name"), QString());
-    if (commandLineWins) {
-        if (!CmdParams.value(QStringLiteral("user")).isEmpty()) DBUser = CmdParams.value(QStringLiteral("user"));
-        if (!CmdParams.value(QStringLiteral("pass")).isEmpty()) DBPassword = CmdParams.value(QStringLiteral("pass"));
+    const QString givenUser = commandLineWins ? CmdParams.value(QStringLiteral("user")) : QString();
+    const QString givenPass = commandLineWins ? CmdParams.value(QStringLiteral("pass")) : QString();
+    QString address;
+    try {
+        address = GetINIValueWhole(kDatabaseFile, QStringLiteral("Databases"), section, QString());
+        // A value the command line replaces is not read.
+        DBUser = !givenUser.isEmpty() ? givenUser : GetINIValueWhole(kDatabaseFile, section, QStringLiteral("User"), QString());
+        // Plain, "&H" scrambled, or a reference to the password store.
+        DBPassword = !givenPass.isEmpty()
+                         ? givenPass
+                         : StoredPassword::FromSetting(GetINIValueWhole(kDatabaseFile, section, QStringLiteral("Pass"), QString()));
+        DBOption = GetINIValueWhole(kDatabaseFile, section, QStringLiteral("Option"), QString());
+        DBName = GetINIValueWhole(kDatabaseFile, section, QStringLiteral("Name"), QString());
+    } catch (const KorvaneFunctions::Refusal& refused) {
+        return endUnreadSettings(refused.description());
     }
-    return true;
+    return ParseURLDB(address);
 }
 
 }  // namespace
@@ -338,6 +387,8 @@ bool askForUser() {
 
 bool InitConnect() {
     return Trap("KorvaneData.InitConnect", Propagate, {}, [&] {
+        if (const QString refused = KorvaneFunctions::SettingsFileRefusal(KorvaneData::kDatabaseFile); !refused.isEmpty())
+            return KorvaneData::endUnreadSettings(refused);
         const int count = KorvaneData::settingNumber(GetINIValue(KorvaneData::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Count"), QString()));
         const int set = KorvaneData::settingNumber(GetINIValue(KorvaneData::kDatabaseFile, QStringLiteral("Databases"), QStringLiteral("Set"), QString()));
         int n = set;

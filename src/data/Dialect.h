@@ -129,6 +129,13 @@ public:
     virtual QStringList createTable(const schema::Table& table) const = 0;
     // One row per table of the connected database (used to spot an empty one).
     virtual QString tableListSql() const = 0;
+    // A lock of the whole database between connections, taken while a start
+    // looks whether the database is new and makes its schema, so that two
+    // first starts at once make it once: a SELECT whose one value is 1 once
+    // the lock is held (it waits for another connection's), and the SELECT
+    // that gives it back. Empty on a file, which its own write lock keeps.
+    virtual QString schemaLockSql() const { return QString(); }
+    virtual QString schemaUnlockSql() const { return QString(); }
     // The indexes and columns of the connected database's tables, in one
     // read: rows (table, index, column, position), the index NULL for a
     // table's own column; an index's columns come in their order.

@@ -175,6 +175,14 @@ public:
     }
 
     bool ddlIsTransactional() const override { return false; }
+    // A named lock is the server's, not the database's: the name carries the
+    // database's (hashed, within the 64 characters a name may have).
+    QString schemaLockSql() const override {
+        return QStringLiteral("SELECT GET_LOCK(CONCAT('quiverton-schema-', MD5(DATABASE())), 600)");
+    }
+    QString schemaUnlockSql() const override {
+        return QStringLiteral("SELECT RELEASE_LOCK(CONCAT('quiverton-schema-', MD5(DATABASE())))");
+    }
     bool upgradesSchema() const override { return true; }
     bool hasServerAccounts() const override { return true; }
 

@@ -1,4 +1,5 @@
 #include "data/SplashLoadData.h"
+#include "base/Conflict.h"
 
 #include "data/AppData.h"
 #include "data/Connection.h"
@@ -209,9 +210,14 @@ void copyDatabaseUsers() {
     const int n = fileCount(GetINIValue(db, QStringLiteral("Databases"), QStringLiteral("Count"), QString()), db, false);
     for (int i = 1; i <= n; ++i) {
         const QString s = QStringLiteral("DB%1").arg(i);
-        SaveSetting(section, s + QStringLiteral("/User"), GetINIValue(db, s, QStringLiteral("User"), QString()));
-        const QString pass = GetINIValue(db, s, QStringLiteral("Pass"), QString());
-        SaveSetting(section, s + QStringLiteral("/Pass"), KorvaneData::PasswordSettingValue(s, KorvaneData::PasswordFromSetting(pass)));
+        // A value the file would cut is not copied cut: the chooser reads it
+        // from database.dat, and says it is too long.
+        try {
+            SaveSetting(section, s + QStringLiteral("/User"), KorvaneFunctions::GetINIValueWhole(db, s, QStringLiteral("User"), QString()));
+            const QString pass = KorvaneFunctions::GetINIValueWhole(db, s, QStringLiteral("Pass"), QString());
+            SaveSetting(section, s + QStringLiteral("/Pass"), KorvaneData::PasswordSettingValue(s, KorvaneData::PasswordFromSetting(pass)));
+        } catch (const KorvaneFunctions::Refusal&) {
+        }
     }
 }
 

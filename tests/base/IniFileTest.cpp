@@ -3,6 +3,7 @@
 #include "base/IniFile.h"
 #include "base/KvError.h"
 
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using KorvaneFunctions::IniFile;
@@ -200,4 +201,64 @@ TEST_F(IniFileTest, MissingFileIsCreatedOnlyWhenItsFolderExists) {
     EXPECT_EQ(TempEnv::readFile(path("neuf.dat")), QByteArray("[S]\r\nK=V\r\n"));
     EXPECT_FALSE(IniFile::write(path("absent/neuf.dat"), "S", "K", "V"));
     EXPECT_FALSE(QFileInfo::exists(path("absent")));
+}
+
+// A text editor's byte-order mark: the file is read in the encoding it names
+// (the mark is no part of the first section's name) and a change is written
+// back in it, mark kept, every other line as it was.
+TEST_F(IniFileTest, AByteOrderMarkIsReadAndWrittenInItsEncoding) {
+    const QString text = QStringLiteral("[Databases]\r\nCount=1\r\nDB1=sqlite://%DATA%\\blé.db\r\n[DB1]\r\nName=Base de l'usine €\r\n");
+    const struct {
+        const char* name;
+        QByteArray bom;
+        QStringConverter::Encoding encoding;
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF", QStringConverter::Utf8},
+        {"UTF-16 LE", "\xFF\xFE", QStringConverter::Utf16LE},
+        {"UTF-16 BE", "\xFE\xFF", QStringConverter::Utf16BE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto encoded = [&c](const QString& t) { return QByteArray(QStringEncoder(c.encoding).encode(t)); };
+        TempEnv::writeFile(path(), c.bom + encoded(text));
+        {
+            IniFile ini(path());
+            EXPECT_TRUE(ini.refusal().isEmpty()) << ini.refusal().toStdString();
+            EXPECT_EQ(ini.sectionNames(), QStringList({"Databases", "DB1"}));
+            EXPECT_EQ(ini.value("Databases", "Count"), "1");
+            EXPECT_EQ(ini.value("Databases", "DB1"), "sqlite://%DATA%\\blé.db");
+            EXPECT_EQ(ini.value("DB1", "Name"), "Base de l'usine €");
+            ini.setValue("DB1", "Name", "Łódź");
+            ini.setValue("DB1", "User", "meunier");
+            ASSERT_TRUE(ini.save());
+        }
+        EXPECT_EQ(TempEnv::readFile(path()),
+                  c.bom + encoded(QString(text).replace("Base de l'usine €", "Łódź") + QStringLiteral("User=meunier\r\n")));
+        EXPECT_EQ(IniFile(path()).value("DB1", "Name"), "Łódź");
+    }
+}
+
+// A mark the reader does not take, or bytes that are not of the encoding the
+// mark names: refused with the encoding named, read as empty, never rewritten.
+TEST_F(IniFileTest, AnEncodingThatCannotBeReadIsRefusedByName) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* said;
+    } cases[] = {
+        {"UTF-32", QByteArray("\xFF\xFE\x00\x00[\x00\x00\x00", 8), "UTF-32"},
+        {"UTF-8 invalide", QByteArray("\xEF\xBB\xBF[DB1]\r\nPass=\xE9t\xE9\r\n"), "UTF-8"},
+        {"UTF-16 coupé", QByteArray("\xFF\xFE[\x00" "D\x00" "B", 7), "UTF-16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempEnv::writeFile(path(), c.bytes);
+        IniFile ini(path());
+        EXPECT_TRUE(ini.refusal().contains(QString::fromUtf8(c.said))) << ini.refusal().toStdString();
+        EXPECT_TRUE(ini.refusal().contains(path())) << ini.refusal().toStdString();
+        EXPECT_TRUE(ini.sectionNames().isEmpty());
+        ini.setValue("DB1", "Pass", "x");
+        EXPECT_FALSE(ini.save());
+        EXPECT_EQ(TempEnv::readFile(path()), c.bytes);
+    }
 }

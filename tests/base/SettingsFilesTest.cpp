@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 #include "TempEnv.h"
 #include "base/AppState.h"
+#include "base/Conflict.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
 #include "base/SettingsFiles.h"
@@ -115,6 +116,38 @@ TEST_F(SettingsFilesTest, SetINIValueRaisesWhenTheFolderIsMissing) {
     const QByteArray log = TempEnv::readFile(AppLogPath());
     EXPECT_TRUE(log.contains("KorvaneFunctions.SetINIValue(nulle-part.dat,S,K,V)"));
     PendingErrorReport.clear();
+}
+
+// A value a read would give back cut (a password, a connection address) is
+// never cut: the whole-value read gives it whole up to the file's limit and
+// refuses it past, naming the key but never the value; a write past the
+// limit is refused the same way, with one information box, the file unchanged.
+TEST_F(SettingsFilesTest, AValueTooLongForTheFileIsRefusedNeverCut) {
+    const QString fits = QString(254, u'p');
+    const QString tooLong = QString(254, u'p') + QStringLiteral("XY");
+    const QByteArray dat = ("[DB1]\r\nPass=" + fits + "\r\nUser=" + tooLong + "\r\n").toLatin1();
+    TempEnv::writeFile(env.data() + "Settings/database.dat", dat);
+    EXPECT_EQ(GetINIValueWhole("database.dat", "DB1", "Pass", QString()), fits);
+    EXPECT_EQ(GetINIValueWhole("database.dat", "DB1", "Absente", "d"), "d");
+    try {
+        GetINIValueWhole("database.dat", "DB1", "User", QString());
+        ADD_FAILURE() << "a value of 256 characters read without a word";
+    } catch (const KorvaneFunctions::Refusal& r) {
+        EXPECT_TRUE(r.description().contains("User")) << r.description().toStdString();
+        EXPECT_TRUE(r.description().contains("[DB1]")) << r.description().toStdString();
+        EXPECT_TRUE(r.description().contains("256 caractères")) << r.description().toStdString();
+        EXPECT_FALSE(r.description().contains("pppp")) << r.description().toStdString();
+    }
+
+    EXPECT_THROW(SetINIValue("database.dat", "DB1", "Pass", tooLong), KorvaneFunctions::KvError);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_TRUE(ui->boxes[0].text.contains("256 caractères")) << ui->boxes[0].text.toStdString();
+    EXPECT_FALSE(ui->boxes[0].text.contains("Erreur n")) << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(TempEnv::readFile(env.data() + "Settings/database.dat"), dat);
+    EXPECT_TRUE(TempEnv::readFile(AppLogPath()).isEmpty());
+    SetINIValue("database.dat", "DB1", "Pass", fits + "");
+    EXPECT_EQ(GetINIValueWhole("database.dat", "DB1", "Pass", QString()), fits);
 }
 
 TEST_F(SettingsFilesTest, GetINISettingConvertsByKind) {

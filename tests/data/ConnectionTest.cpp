@@ -3,6 +3,8 @@
 #include "DbFixture.h"
 #include "HttpFake.h"
 #include "data/Connection.h"
+#include "data/ConnectionSettings.h"
+#include "base/Conflict.h"
 #include "data/SqlRunner.h"
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
@@ -192,6 +194,112 @@ TEST_F(ConnectionTest, PasswordsAndCommandLine) {
     writeThreeConnections("3");
     ASSERT_TRUE(InitConnect());
     EXPECT_TRUE(DBConnectionString.contains(";PORT=3307")) << DBConnectionString.toStdString();
+}
+
+// database.dat as a text editor saves it, with a byte-order mark: the
+// connection is read as from the code page's file; a UTF-32 one is refused,
+// saying its encoding, and the program ends without a connection.
+TEST_F(ConnectionTest, DatabaseDatWithAByteOrderMark) {
+    const QString dat = QStringLiteral("[Databases]\r\nCount=1\r\nSet=1\r\nDB1=mysql://moulin:3307/usine\r\n"
+                                       "[DB1]\r\nUser=meunier\r\nPass=blé-noir\r\nName=Moulin\r\n");
+    const struct {
+        const char* name;
+        QByteArray bom;
+        QStringConverter::Encoding encoding;
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF", QStringConverter::Utf8},
+        {"UTF-16", "\xFF\xFE", QStringConverter::Utf16LE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DBServer.clear();
+        qvtest::TempEnv::writeFile(env.home() + "database.dat", c.bom + QByteArray(QStringEncoder(c.encoding).encode(dat)));
+        ASSERT_TRUE(InitConnect());
+        EXPECT_EQ(DBServer, "moulin");
+        EXPECT_EQ(DBPort, "3307");
+        EXPECT_EQ(DBDatabase, "usine");
+        EXPECT_EQ(DBUser, "meunier");
+        EXPECT_EQ(DBPassword, "blé-noir");
+        EXPECT_TRUE(ui->boxes.isEmpty());
+        EXPECT_EQ(programEnds, 0);
+    }
+
+    qvtest::TempEnv::writeFile(env.home() + "database.dat", QByteArray("\xFF\xFE\x00\x00", 4) + QByteArray(QStringEncoder("UTF-32LE").encode(dat)));
+    EXPECT_FALSE(InitConnect());
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains("UTF-32")) << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_NE(LastErrorNumber, 0);
+}
+
+// A password, user or address longer than the settings file gives back is
+// refused with a French box naming the key (never the value), where it was
+// cut and the server said "Access denied"; the same password given on the
+// command line connects; the connection manager writes nothing of a list
+// holding such a value.
+TEST_F(ConnectionTest, AConnectionValueTooLongForTheFileIsRefused) {
+    const QString longPass = QString(300, u'm');
+    const auto dat = [this](const QString& address, const QString& user, const QString& pass) {
+        writeDatabaseDat("[Databases]\nCount=1\nSet=1\nDB1=" + address + "\n[DB1]\nUser=" + user + "\nPass=" + pass + "\n");
+    };
+    const struct {
+        const char* name;
+        QString address, user, pass;
+        const char* key;
+    } cases[] = {
+        {"mot de passe", "mysql://moulin/usine", "meunier", longPass, "Pass"},
+        {"utilisateur", "mysql://moulin/usine", QString(255, u'u'), "p", "User"},
+        {"adresse", "mysql://moulin/" + QString(260, u'b'), "meunier", "p", "DB1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dat(c.address, c.user, c.pass);
+        ui->boxes.clear();
+        programEnds = 0;
+        LastErrorNumber = 0;
+        EXPECT_FALSE(InitConnect());
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString said = ui->boxes[0].text;
+        EXPECT_TRUE(said.contains(QStringLiteral("La valeur de %1").arg(QString::fromUtf8(c.key)))) << said.toStdString();
+        EXPECT_TRUE(said.contains("database.dat")) << said.toStdString();
+        EXPECT_FALSE(said.contains("mmmmmmmm") || said.contains("uuuuuuuu") || said.contains("bbbbbbbb")) << said.toStdString();
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_EQ(programEnds, 1);
+        EXPECT_NE(LastErrorNumber, 0);
+    }
+
+    // Unattended: one line in the log, and the run ends.
+    dat("mysql://moulin/usine", "meunier", longPass);
+    BatchMode = true;
+    ui->boxes.clear();
+    QFile::remove(AppLogPath());
+    EXPECT_FALSE(InitConnect());
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(AppLogPath()));
+    EXPECT_TRUE(log.contains("La valeur de Pass dans la section [DB1] du fichier database.dat a 300 caractères")) << log.toStdString();
+    BatchMode = false;
+
+    // Given with /pass, the file's password is not read: it connects whole.
+    CmdParams.set("pass", longPass);
+    ui->boxes.clear();
+    ASSERT_TRUE(InitConnect());
+    EXPECT_EQ(DBPassword, longPass);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    CmdParams.set("pass", "");
+
+    // The manager's list: refused whole before its first value is written.
+    const QByteArray before = qvtest::TempEnv::readFile(env.home() + "database.dat");
+    ConnectionSettings::ManagedList list;
+    list.rows = {{"mysql://moulin/usine", ""}, {"mysql://moulin/" + QString(260, u'b'), ""}};
+    list.defaultRow = 0;
+    try {
+        ConnectionSettings::WriteManaged(list);
+        ADD_FAILURE() << "a list with an address of 275 characters written";
+    } catch (const KorvaneFunctions::Refusal& r) {
+        EXPECT_TRUE(r.description().contains("connexion n°2")) << r.description().toStdString();
+    }
+    EXPECT_EQ(qvtest::TempEnv::readFile(env.home() + "database.dat"), before);
 }
 
 // A server connection with no user is never opened under an account nobody

@@ -138,6 +138,49 @@ TEST_P(SqlRunnerTest, EscapedPasswordIsMaskedInTheBoxAndTheLog) {
     EXPECT_FALSE(appLog().contains("Sq")) << appLog().toStdString();
 }
 
+// A password holding control characters, in a literal the server fails on
+// (and in a value it reports as a duplicate): the server quotes it in its own
+// rendering (MariaDB: "\0001", "\001B", cut with "..."), which neither the
+// box, the log nor the report shows; nor does a box the program shows
+// itself with the password in its text.
+TEST_P(SqlRunnerTest, WhatTheServerEchoesOfAPasswordIsMasked) {
+    WebService web;
+    const QString password = QString::fromUtf8("Zq\x01" "Mouture\x1B" "7-Trémie\x7F" "-Bq");
+    KorvaneFunctions::RegisterSecret(password);
+    const QString literal = dialect().quoteText(password);
+    Execute("CREATE TABLE secretdouble (v varchar(60) PRIMARY KEY)");
+    Execute("INSERT INTO secretdouble (v) VALUES (" + literal + ")");
+    // MariaDB quotes 80 characters from the fault: the second statement's
+    // password is cut there ("Zq\0001Mou...").
+    const QString padding = QString(50, u'a');
+    const QStringList pieces{"Zq", "Mou", "Trémie"};
+    for (const QString& sql : QStringList{"SELECT 1 FROM WHERE v = " + literal + " AND 1",
+                                          "SELECT 1 FROM WHERE v = '" + padding + "' OR v = " + literal + " AND 1",
+                                          "INSERT INTO secretdouble (v) VALUES (" + literal + ")"}) {
+        SCOPED_TRACE(sql.toStdString());
+        ui->boxes.clear();
+        // As a window's save meets it: the SQL runner's box for a read, the trap's for a write.
+        Trap("FrmEssai.Enregistrer", KorvaneFunctions::Report, {}, [&] {
+            if (sql.startsWith("SELECT")) OpenReq(sql);
+            else Execute(sql);
+        });
+        ASSERT_EQ(ui->boxes.size(), 1);
+        for (const QString& piece : pieces) {
+            EXPECT_FALSE(ui->boxes[0].text.contains(piece)) << ui->boxes[0].text.toStdString();
+            EXPECT_FALSE(appLog().contains(piece)) << appLog().toStdString();
+        }
+    }
+    for (const QString& report : web.targets())
+        for (const QString& piece : pieces) EXPECT_FALSE(report.contains(URLEncode(piece))) << report.toStdString();
+
+    ui->boxes.clear();
+    KorvaneFunctions::MsgBox("Le mot de passe « " + password + " » est refusé.", KorvaneFunctions::MsgIcon::Information,
+                             KorvaneFunctions::MsgButtons::OK, "Connexion " + password);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "Le mot de passe « ******** » est refusé.");
+    EXPECT_EQ(ui->boxes[0].title, "Connexion ********");
+}
+
 // /logsql: one line per statement, "[yyyy-mm-dd hh:nn:ss] (ms) statement".
 TEST_P(SqlRunnerTest, TraceWritesOneLinePerStatement) {
     ProcessCommandLine = "/LogSQL";

@@ -135,3 +135,25 @@ TEST(Secrets, WhatEachWriterMakesOfARandomSecretIsMasked) {
         }
     }
 }
+
+// What a server's error text makes of a secret: MariaDB writes its control
+// characters as "\" and four hexadecimal digits and cuts a long quoted piece
+// with "..."; PostgreSQL's client quotes the statement's line with tabs as
+// blanks, cut with "..." at either end. The rendering is masked, and so is
+// each piece of the secret kept at a cut; a piece too short to tell is left.
+TEST(Secrets, WhatAServerEchoesOfASecretIsMasked) {
+    KorvaneFunctions::RegisterSecret(QString::fromUtf8("Ge'\x01" "Broyeur\x1B" "x\ty\x7F" "Silo-93"));
+    const struct {
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"near 'WHERE p = 'Ge''\\0001Broyeur\\001Bx\ty\\007FSilo-93' AND 1' at line 1", "near 'WHERE p = '********' AND 1' at line 1"},
+        {"Duplicate entry 'Ge'\\0001Broyeur\\001Bx\ty\\007FSilo-93' for key 'v'", "Duplicate entry '********' for key 'v'"},
+        {"near 'WHERE p = 'Ge''\\0001Broyeur\\001Bx...' at line 1", "near 'WHERE p = '********...' at line 1"},
+        {"LINE 1: ...Broyeur\x1Bx y\x7FSilo-93' AND 1", "LINE 1: ...********' AND 1"},
+        {"LINE 1: SELECT 'Ge''\x01" "Broyeur\x1B" "x y\x7F" "Silo-93'", "LINE 1: SELECT '********'"},
+        {"Chargement... Ge'... ...-93", "Chargement... Ge'... ...-93"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KorvaneFunctions::MaskSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.masked)) << c.text;
+}
