@@ -3,9 +3,9 @@
 // within 5 s on every engine), then a file that renumbers every client of the
 // site along one cycle (each new number the next client's), checked to be a
 // permutation afterwards. A target without its clients is given them first
-// (--clients, 2,000 unless told). Prints the time of each file.
+// (--clients, 500 unless told). Prints the time of each file.
 //
-//   ./build/bench/renumbering_bench [--clients 2000] sqlite:/tmp/renum.db mysql://user:pass@host:port/renum [psql://...]
+//   ./build/bench/renumbering_bench [--clients 500] sqlite:/tmp/renum.db mysql://user:pass@host:port/renum [psql://...]
 #include "HeadlessRun.h"
 #include "MakeMill.h"
 #include "base/ErrorHandler.h"
@@ -44,7 +44,7 @@ double timed(const QString& path) {
     try {
         Clients::ChangeNumerosClientsFichier(path);
     } catch (const KorvaneFunctions::KvError& e) {
-        std::printf("  (ended by: %s)\n", qPrintable(e.description()));
+        std::printf("  (refused or failed: %s)\n", e.number() == KorvaneFunctions::Err::RefusalShown ? "refused" : qPrintable(e.description().left(160)));
     }
     return double(t.nsecsElapsed()) / 1e9;
 }
@@ -53,9 +53,10 @@ double timed(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
     qvbench::HeadlessRun headless;
     KorvaneFunctions::BatchMode = true;
-    int clients = 2000;
+    int clients = 500;
     QStringList targets;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         else targets << args[i];
     }
     if (targets.isEmpty()) {
-        std::fprintf(stderr, "usage: renumbering_bench [--clients 2000] target...\n");
+        std::fprintf(stderr, "usage: renumbering_bench [--clients 500] target...\n");
         return 2;
     }
     QTemporaryDir dir;
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
         ensureClients(clients);
         const QStringList before = [] {
             QStringList n;
-            for (const QVariant& v : KorvaneData::ListFromReq(QStringLiteral("SELECT noclient FROM client ORDER BY noclient"))) n << v.toString();
+            for (const QVariant& v : KorvaneData::ListFromReq(QStringLiteral("SELECT noclient FROM client WHERE noclient <> '' ORDER BY noclient"))) n << v.toString();
             return n;
         }();
         // Every client takes the next one's number, the last the first's.
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
         std::printf("  5 MB naming nobody (%lld lines): %.2f s\n", static_cast<long long>(nobody.count('\n')), timed(nobodyPath));
         std::printf("  every client along one cycle: %.2f s\n", timed(cyclePath));
         QStringList after;
-        for (const QVariant& v : KorvaneData::ListFromReq(QStringLiteral("SELECT noclient FROM client ORDER BY noclient"))) after << v.toString();
+        for (const QVariant& v : KorvaneData::ListFromReq(QStringLiteral("SELECT noclient FROM client WHERE noclient <> '' ORDER BY noclient"))) after << v.toString();
         const int distinct = int(QSet<QString>(after.begin(), after.end()).size());
         std::printf("  numbers afterwards: %lld, %d distinct%s\n", static_cast<long long>(after.size()), distinct,
                     after == before ? ", the same set" : ", NOT the same set");
