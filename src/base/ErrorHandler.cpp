@@ -97,9 +97,14 @@ void HandleError(bool propagate, const QString& source, const ArgList& args, con
         }
     }
     if (refusal) {
-        if (error.number() != KorvaneFunctions::Err::RefusalShown && !BatchMode)
-            KorvaneFunctions::MsgBox(error.description(), KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK,
-                                     KorvaneFunctions::AppTitle);
+        // Unattended, the refusal is the run's one line in the log, and its end is not 0.
+        if (error.number() != KorvaneFunctions::Err::RefusalShown) {
+            if (!BatchMode)
+                KorvaneFunctions::MsgBox(error.description(), KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK,
+                                         KorvaneFunctions::AppTitle);
+            else
+                LogEndReason(error.description());
+        }
         if (propagate) throw KorvaneFunctions::KvError(KorvaneFunctions::Err::RefusalShown, QString());
         return;
     }

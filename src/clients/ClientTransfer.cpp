@@ -5,16 +5,23 @@
 #include "base/KvError.h"
 #include "base/AppState.h"
 #include "base/UiServices.h"
+#include "base/Status.h"
 #include "data/DateTexts.h"
 #include "data/Dialect.h"
+#include "data/DialectLocks.h"
+#include "data/IncomingFile.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSaveFile>
+#include <QSqlQuery>
 
 #include <algorithm>
+#include <tuple>
 
 namespace Clients {
 
@@ -106,6 +113,31 @@ void transfer(const QString& fromNo, const QString& toNo) {
     t.Commit();
 }
 
+// Numbers as the servers compare them: case aside, blanks at the end aside.
+QString numberKey(const QString& no) {
+    QString k = no.toLower();
+    while (k.endsWith(QLatin1Char(' '))) k.chop(1);
+    return k;
+}
+
+constexpr qsizetype kRenumberSlice = 300;
+
+// The clients given their numbers by one statement.
+void renumber(const QList<std::pair<qint32, QString>>& slice) {
+    if (slice.isEmpty()) return;
+    QString cases, ids;
+    QVariantList params;
+    for (const auto& [id, no] : slice) {
+        cases += QStringLiteral(" WHEN ? THEN ?");
+        params << id << no;
+    }
+    for (const auto& [id, no] : slice) {
+        ids += ids.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        params << id;
+    }
+    Execute(QStringLiteral("UPDATE client SET noclient = CASE idclient%1 END WHERE idclient IN (%2);").arg(cases, ids), params);
+}
+
 }  // namespace
 
 void TransfertClient(const QString& fromNo, const QString& toNo) {
@@ -137,23 +169,133 @@ void ChangeNumerosClientsFichier(const QString& path) {
     Trap("AppData.ChangeNumerosClients", Propagate, {path}, [&] {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) KorvaneFunctions::Raise(53, QStringLiteral("Fichier introuvable"));
-        QString texte = KorvaneFunctions::Codec::FromAnsi(f.readAll());
-        f.close();
-        texte.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-        texte.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-        QStringList lignes = texte.split(QLatin1Char('\r'));
-        // The last line end closes the last line; it does not open an empty one.
-        if (!lignes.isEmpty() && lignes.last().isEmpty()) lignes.removeLast();
-        QList<QPair<QString, QString>> paires;
-        for (const QString& l : lignes) {
-            const QStringList champs = l.split(QLatin1Char(';'));
-            if (champs.size() < 2) KorvaneFunctions::Raise(9, QStringLiteral("L'indice n'appartient pas à la sélection."));
-            paires.append({champs[0], champs[1]});
+        KorvaneData::IncomingFormat format;
+        format.file = QFileInfo(path).fileName();
+        format.ends = KorvaneData::LineEnds::Cr;
+        format.longestLine = 1024;
+        KorvaneData::IncomingFile reader(format);
+        struct Pair {
+            QString nouveau, actuel;
+            qint64 ligne;
+        };
+        QList<Pair> pairs;
+        QHash<QString, qint64> nouveaux, actuels;  // folded → line
+        const QString shape = QStringLiteral("chaque ligne donne le nouveau numéro, « ; », puis le numéro actuel");
+        KorvaneFunctions::StatusText(QStringLiteral("Lecture du fichier de numéros..."), KorvaneFunctions::IconWait1, 0);
+        reader.ForEachLine(
+            f,
+            [&](QByteArrayView line) {
+                if (line.isEmpty()) reader.Refuse(QStringLiteral("la ligne est vide ; ") + shape);
+                const qsizetype semi = line.indexOf(';');
+                if (semi < 0) reader.Refuse(QStringLiteral("il n'y a pas de « ; » ; ") + shape);
+                const qsizetype end = line.indexOf(';', semi + 1);
+                const QString nouveau = reader.Text(line.first(semi));
+                const QString actuel = reader.Text(line.sliced(semi + 1, (end < 0 ? line.size() : end) - semi - 1));
+                for (const auto& [text, label, seen] : {std::tuple{&nouveau, QStringLiteral("Nouveau numéro (champ 1)"), &nouveaux},
+                                                        std::tuple{&actuel, QStringLiteral("Numéro actuel (champ 2)"), &actuels}}) {
+                    if (text->trimmed().isEmpty()) reader.RefuseValue(label, QStringLiteral("un numéro de client"), *text);
+                    reader.Field(*text, label, "client", "noclient");
+                    const auto known = seen->constFind(numberKey(*text));
+                    if (known != seen->cend())
+                        reader.Refuse(QStringLiteral("le numéro « %1 » y est déjà, ligne %2 : un numéro n'est donné, ou renuméroté, qu'une fois")
+                                          .arg(*text)
+                                          .arg(*known));
+                    seen->insert(numberKey(*text), reader.Line());
+                }
+                pairs.append({nouveau, actuel, reader.Line()});
+            },
+            [](double percent) { KorvaneFunctions::StatusProgress(percent); });
+        if (pairs.isEmpty()) throw KorvaneData::FileRefused(format.file, 0, QStringLiteral("il ne contient aucune ligne"));
+
+        KorvaneFunctions::StatusText(QStringLiteral("Changement des numéros de clients en cours..."), KorvaneFunctions::IconWait1, 0);
+        QList<qint64> ignorees;
+        int changes = 0;
+        KorvaneData::RetryOnConflict([&](int) {
+            ignorees.clear();
+            KorvaneData::Transaction t;
+            // Every client's number, read at once: the file may name thousands.
+            QHash<QString, QList<qint32>> clients;  // folded number → clients
+            QHash<qint32, QString> numeros;
+            KorvaneData::ForEachRow(QStringLiteral("SELECT idclient, noclient FROM client ORDER BY idclient;"), {},
+                                    [&](const QSqlQuery& q) {
+                                        const qint32 id = q.value(0).toInt();
+                                        const QString no = q.value(1).toString();
+                                        numeros.insert(id, no);
+                                        clients[numberKey(no)].append(id);
+                                    });
+            // Who moves where; a number given is free, or freed by the file.
+            QHash<qint32, QString> moves;
+            QHash<qint32, qint64> lineOf;
+            for (const Pair& p : std::as_const(pairs)) {
+                const QList<qint32> named = clients.value(numberKey(p.actuel));
+                if (named.isEmpty()) {
+                    ignorees << p.ligne;
+                    continue;
+                }
+                if (named.size() > 1)
+                    reader.RefuseAt(p.ligne, QStringLiteral("le numéro actuel « %1 » est celui de %2 clients : le fichier ne peut dire lequel "
+                                                            "renuméroter")
+                                                 .arg(p.actuel)
+                                                 .arg(named.size()));
+                if (numberKey(p.nouveau) == numberKey(p.actuel) && p.nouveau == numeros.value(named.first())) continue;
+                moves.insert(named.first(), p.nouveau);
+                lineOf.insert(named.first(), p.ligne);
+            }
+            for (auto it = moves.cbegin(); it != moves.cend(); ++it)
+                for (qint32 holder : clients.value(numberKey(it.value())))
+                    if (holder != it.key() && !moves.contains(holder))
+                        reader.RefuseAt(lineOf.value(it.key()),
+                                        QStringLiteral("le nouveau numéro « %1 » est celui d'un autre client, que le fichier ne renumérote pas")
+                                            .arg(it.value()));
+            QList<qint32> ids = moves.keys();
+            std::sort(ids.begin(), ids.end());
+            // Locked in key order and read again: a client renumbered meanwhile by another workstation.
+            KorvaneData::ForEachIdSliceRow(ids, QStringLiteral("SELECT idclient, noclient FROM client WHERE idclient IN (%IDS%) ORDER BY idclient") +
+                                                    KorvaneData::ForUpdate(),
+                                           {}, [&](const QSqlQuery& q) {
+                                               if (q.value(1).toString() != numeros.value(q.value(0).toInt()))
+                                                   KorvaneData::RefusAutrePoste(
+                                                       QStringLiteral("Un autre poste vient de changer le numéro du client %1 : aucun numéro n'a "
+                                                                      "été changé.")
+                                                           .arg(numeros.value(q.value(0).toInt())));
+                                           });
+            // A swap or a cycle passes through numbers no client has: a
+            // client whose number another one takes lets it go first.
+            QSet<QString> taken;
+            for (const QString& no : std::as_const(moves)) taken.insert(numberKey(no));
+            QList<std::pair<qint32, QString>> first, last;
+            for (qint32 id : std::as_const(ids)) {
+                if (taken.contains(numberKey(numeros.value(id)))) first.append({id, QStringLiteral("~%1").arg(id)});
+                last.append({id, moves.value(id)});
+            }
+            qint64 done = 0;
+            const qint64 total = first.size() + last.size();
+            for (const auto* step : {&first, &last})
+                for (qsizetype from = 0; from < step->size(); from += kRenumberSlice) {
+                    renumber(step->mid(from, kRenumberSlice));
+                    done += std::min<qsizetype>(kRenumberSlice, step->size() - from);
+                    double percent = double(done) * 100.0 / double(total);
+                    KorvaneFunctions::StatusProgress(percent);
+                }
+            changes = int(last.size());
+            t.Commit();
+        });
+        if (changes == 0 && !ignorees.isEmpty())
+            throw KorvaneData::FileRefused(format.file, 0, QStringLiteral("aucun de ses numéros actuels n'est celui d'un client"));
+        const QString done = changes == 1 ? QStringLiteral("1 numéro de client changé.") : QStringLiteral("%1 numéros de clients changés.").arg(changes);
+        KorvaneFunctions::StatusText(done, KorvaneFunctions::IconOK, 5000);
+        if (!ignorees.isEmpty()) {
+            QStringList shown;
+            for (qsizetype i = 0; i < ignorees.size() && i < 20; ++i) shown << QString::number(ignorees[i]);
+            if (ignorees.size() > 20) shown << QStringLiteral("et %1 autres").arg(ignorees.size() - 20);
+            const QString text = done + QStringLiteral(" Lignes du fichier « %1 » ignorées, leur numéro actuel n'étant celui d'aucun client : %2.")
+                                            .arg(format.file, shown.join(QStringLiteral(", ")));
+            if (KorvaneFunctions::SomeoneToAnswer())
+                KorvaneFunctions::MsgBox(text, KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK,
+                                         QStringLiteral("Changement des numéros de clients"));
+            else
+                KorvaneFunctions::LogEndReason(text);
         }
-        KorvaneData::Transaction t;
-        for (const auto& [nouveau, actuel] : paires)
-            Execute(QStringLiteral("UPDATE client SET noclient = ? WHERE noclient = ?;"), {nouveau, actuel});
-        t.Commit();
     });
 }
 

@@ -13,8 +13,13 @@ void TransfertClient(const QString& fromNo, const QString& toNo);
 // TransfertClient of every seven-character number "1…" (not "10…") onto "0…".
 void TransfererClientsOrnu();
 
-// Applies the renumbering lines ("new;current") in one transaction; a line
-// without ";" stops before anything is written.
+// Applies the renumbering lines ("new;current", fields as written, CR LF or
+// CR line ends) in one transaction, once the whole file is read and checked:
+// numbers no longer than the column, each given and each renumbered once, a
+// number given free or freed by the file (swaps and cycles pass through
+// temporary numbers). A file that breaks one of these is refused
+// (KorvaneData::FileRefused) naming its line, and nothing changes; lines
+// whose current number names no client are listed at the end.
 void ChangeNumerosClientsFichier(const QString& path);
 // Asks for the renumbering file, then applies it.
 void ChangeNumerosClients();

@@ -365,12 +365,27 @@ void StoredPairCheck::Check(const QVariant& stored) const {
                        shown);
 }
 
+std::optional<double> NumberText(const QString& text) {
+    QString t = text.trimmed();
+    t.remove(QChar(KorvaneFunctions::ThousandsSeparator));
+    t.remove(QChar(0x202F));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression shape(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!shape.match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+QString FrenchNumber(double x) { return frenchNumber(x); }
+
 double TypedNumber(const QString& table, const QString& column, const QString& text) {
     const schema::Table* t = schema::ProjectSchema().table(table);
     const Column* c = t ? t->column(column) : nullptr;
     if (!c || !numeric(c->domain))
         KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("%1.%2 : pas de domaine numérique").arg(table, column));
-    const std::optional<double> x = numberOf(text);
+    const std::optional<double> x = NumberText(text);
     if (!x) refuse(*c, text);
     CheckValue(*c, *x);
     return *x;

@@ -77,6 +77,13 @@ public:
     StoredAsFound& operator=(const StoredAsFound&) = delete;
 };
 
+// A number as a user types it or a file writes it: blanks around, "." or ","
+// as decimal mark, a sign, thousands separated by a non-breaking blank; no
+// exponent, no "&H", nothing after it. nullopt when the text is none.
+std::optional<double> NumberText(const QString& text);
+// A number as the French clerk reads it: "99 999,99", "-250".
+QString FrenchNumber(double x);
+
 // A number typed in a field for table.column, read as the user writes it
 // (a decimal comma or point, blanks around), checked against the column's
 // domain: a text that is no number, too large a number or one outside the

@@ -14,20 +14,16 @@
 
 namespace Exchanges {
 
-// Balances in tonnes ("." or "," as decimal mark, possibly negative) as whole
-// kilograms, half to even.
-qint32 SoldeKg(const QString& tonnes);
-
 // One record of assolce.csv.
 struct SoldeCeres {
     int ligne = 0;  // record number in the file, from 1
-    QString noclient;
+    QString noclient;     // trimmed
     QString codearticle;  // trimmed
-    qint32 solde = 0;     // kg
+    qint32 solde = 0;     // kg: the tonnes ("." or "," as decimal mark) × 1000, half to even
     QString dateText;     // the first 10 characters of field 4
 };
-// Lines end at CR LF or CR; a line may hold several records separated by LF.
-// Empty records are skipped; there is no header line.
+// Lines end at CR LF, CR or LF; empty records are skipped; there is no
+// header line.
 QList<SoldeCeres> LireAssolce(const QByteArray& bytes);
 // The date of a balance ("dd/mm/yyyy", also "yyyy-mm-dd"); nullopt when it is no date.
 std::optional<QDate> DateSolde(const QString& text);
@@ -59,16 +55,18 @@ struct FicheClientCeres {
     qint32 idcommercial = 0;
     struct Tel {
         QString numero, description, libelle;
+        int champ = 0;  // the number's field
     };
     QList<Tel> tels;  // in the order they are added, empty numbers included
 };
 // The first line of the local copy whose characters 4 to 10 are noclient;
-// nullopt when none. Raises when that record is too short or its
-// representative's number (field 65) is no number.
+// nullopt when none. Refuses the file when that record is too short, its
+// representative's number (field 65) is no whole number from 1, or a value
+// is longer than its column.
 std::optional<FicheClientCeres> LireFicheClient(const QByteArray& local, const QString& noclient);
 
-// The lines of a Windows-1252 text ending at CR LF or CR; with splitLF a lone
-// LF ends a line too.
-QStringList ExchangeLines(const QByteArray& bytes, bool splitLF);
+// A phone row's description: the file's description, then the label in
+// parentheses; either alone when the other is empty.
+QString DescTel(const QString& description, const QString& label);
 
 }  // namespace Exchanges

@@ -15,6 +15,7 @@
 #include "data/References.h"
 #include "data/SiteSettings.h"
 #include "data/DialectLocks.h"
+#include "data/IncomingFile.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "data/schema/FreshSchema.h"
@@ -43,6 +44,9 @@ namespace {
 const QString kAucuneMiseAJour = QStringLiteral("Aucune mise à jour des soldes céréales n'est disponible.");
 const QString kImportEnCours = QStringLiteral("Importation en cours...");
 const QString kImportTerminee = QStringLiteral("Importation terminée.");
+const QString kAssolce = QStringLiteral("assolce.csv");
+const QString kNommeAucun =
+    QStringLiteral("il ne donne le solde d'aucun client connu, aucun compte n'a été changé");
 
 
 QByteArray readWhole(const QString& path) {
@@ -119,6 +123,7 @@ bool CeresImportSoldesCereales() {
         struct Balance {
             qint32 idclient, idmp, solde;
             QString dateechange;  // for a new account
+            int ligne;
         };
         QList<Balance> soldes;
         QSet<QPair<qint32, qint32>> accounts;
@@ -130,19 +135,25 @@ bool CeresImportSoldesCereales() {
                 if (continueWithout(r.codearticle)) continue;
                 return false;
             }
-            Balance s{idclient, idmp, r.solde, QString()};
+            Balance s{idclient, idmp, r.solde, QString(), r.ligne};
             const QPair<qint32, qint32> key{idclient, idmp};
             if (!accounts.contains(key) &&
                 GetCount(QStringLiteral("SELECT COUNT(*) FROM echange_client WHERE idclient = ? AND idmp = ?"), {idclient, idmp}) == 0) {
                 const std::optional<QDate> date = DateSolde(r.dateText);
-                if (!date)
-                    KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch,
-                              QStringLiteral("assolce.csv, ligne %1 : date « %2 » illisible").arg(r.ligne).arg(r.dateText));
+                if (!date || date->year() < KorvaneData::FirstStoredYear || date->year() > KorvaneData::LastStoredYear)
+                    throw KorvaneData::FileRefused(kAssolce, r.ligne,
+                                                   QStringLiteral("champ « Date (champ 4) », la valeur « %1 » est refusée ; il accepte une "
+                                                                  "date jj/mm/aaaa qui existe, du 01/01/%2 au 31/12/%3")
+                                                       .arg(r.dateText)
+                                                       .arg(KorvaneData::FirstStoredYear)
+                                                       .arg(KorvaneData::LastStoredYear));
                 s.dateechange = date->toString(QStringLiteral("yyyyMMdd"));
             }
             accounts.insert(key);
             soldes.append(s);
         }
+        // A file naming no client of the site would only empty every account.
+        if (soldes.isEmpty()) throw KorvaneData::FileRefused(kAssolce, 0, kNommeAucun);
 
         KorvaneFunctions::StatusText(kImportEnCours, 3, 0);
         KorvaneData::RetryOnConflict([&](int) {
@@ -167,7 +178,9 @@ bool CeresImportSoldesCereales() {
                 }
                 const qint32 id = KorvaneFunctions::CLng(rs.Field("idechange"));
                 const qint64 total = qint64(s.solde) + drawn(id);
-                if (total > INT32_MAX || total < INT32_MIN) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+                if (total > INT32_MAX || total < INT32_MIN)
+                    throw KorvaneData::FileRefused(kAssolce, s.ligne,
+                                                   QStringLiteral("le solde et ce que le compte a déjà tiré dépassent ce qu'un compte peut tenir"));
                 Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = ?%1 WHERE idechange = ?")
                             .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
                         {qint32(total), s.solde, id});
@@ -204,6 +217,7 @@ bool ProjectionImportSoldesCereales() {
             }
             soldes.append({idclient, idmp, r.solde, r.millesime});
         }
+        if (soldes.isEmpty()) throw KorvaneData::FileRefused(QStringLiteral("STKAFACON.TXT"), 0, kNommeAucun);
 
         const QString now = KorvaneData::DateToStr(KorvaneFunctions::SysClock().now(), 12);
         auto addOperation = [&](qint32 idechange, qint32 quantite) {
@@ -228,7 +242,10 @@ bool ProjectionImportSoldesCereales() {
                 }
                 const qint32 id = KorvaneFunctions::CLng(rs.Field("idechange"));
                 const qint64 correction = qint64(KorvaneFunctions::CLng(rs.Field("quantiteechange"))) - drawn(id) - s.solde;
-                if (correction > INT32_MAX || correction < INT32_MIN) KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
+                if (correction > INT32_MAX || correction < INT32_MIN)
+                    throw KorvaneData::FileRefused(QStringLiteral("STKAFACON.TXT"), 0,
+                                                   QStringLiteral("le solde du compte %1 et ce qu'il a déjà tiré dépassent ce qu'un compte "
+                                                                  "peut tenir").arg(id));
                 if (correction != 0) {
                     addOperation(id, qint32(correction));
                     Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = ?%1 WHERE idechange = ?")
@@ -286,11 +303,8 @@ void ImportTel(qint32 idclient, const QString& number, const QString& descriptio
     Trap("AppData.ImportTel", Propagate, {idclient, number, description, label}, [&] {
         const QString numero = number.trimmed();
         if (numero.isEmpty()) return;
-        const QString desc = description.trimmed();
-        QString desctel = label;
-        if (label.isEmpty()) desctel = desc;
-        else if (!desc.isEmpty()) desctel = desc + QStringLiteral(" (") + label + QLatin1Char(')');
-        Execute(QStringLiteral("INSERT INTO client_tel (idclient, numerotel, desctel) VALUES (?, ?, ?)"), {idclient, numero, desctel});
+        Execute(QStringLiteral("INSERT INTO client_tel (idclient, numerotel, desctel) VALUES (?, ?, ?)"),
+                {idclient, numero, DescTel(description, label)});
     });
 }
 

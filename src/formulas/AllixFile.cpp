@@ -3,6 +3,7 @@
 #include "base/Compat.h"
 #include "base/KvError.h"
 #include "base/TextUtils.h"
+#include "data/IncomingFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -33,73 +34,52 @@ View mid(View s, qsizetype start, qsizetype length = -1) {
     return s.sliced(from, length < 0 ? s.size() - from : std::min(length, s.size() - from));
 }
 
-// Each line of the device's bytes, as a view into one buffer read a block
-// at a time: a file of megabytes is never held whole (its pages were a tenth
-// of the import's opening), nor a line copied.
-template <typename F>
-void forEachLine(QIODevice& in, F&& f) {
-    constexpr qsizetype Block = 64 * 1024;
-    QByteArray buffer(Block, Qt::Uninitialized);
-    qsizetype carried = 0;  // the start of a line the last block cut
-    bool lfAfterCr = false;  // the last block ended on CR: a LF first belongs to it
-    for (;;) {
-        if (carried == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than the buffer
-        const qint64 n = std::max<qint64>(in.read(buffer.data() + carried, buffer.size() - carried), 0);
-        const QByteArrayView text(buffer.constData(), carried + qsizetype(n));
-        qsizetype start = 0;
-        if (lfAfterCr && !text.isEmpty()) {
-            if (text.front() == '\n') start = 1;
-            lfAfterCr = false;
-        }
-        for (;;) {
-            const qsizetype end = text.indexOf('\r', start);
-            if (end < 0) break;
-            f(text.sliced(start, end - start));
-            start = end + 1;
-            if (start == text.size()) lfAfterCr = true;
-            else if (text.at(start) == '\n') ++start;
-        }
-        if (n == 0) {
-            if (start < text.size()) f(text.sliced(start));
-            return;
-        }
-        carried = text.size() - start;
-        std::memmove(buffer.data(), buffer.constData() + start, size_t(carried));
-    }
+// One record per line: CR LF or CR ends it, a LF alone does not.
+KorvaneData::IncomingFormat format() {
+    KorvaneData::IncomingFormat f;
+    f.file = QStringLiteral("fichier de formules");
+    f.ends = KorvaneData::LineEnds::Cr;
+    f.longestLine = 1024 * 1024;
+    return f;
 }
 
 }  // namespace
 
 // Cut as bytes, then decoded: one byte is one character in the code page.
 QStringList LignesAllix(const QByteArray& bytes) {
-    QBuffer in;
-    in.setData(bytes);
-    in.open(QIODevice::ReadOnly);
     QStringList lines;
-    forEachLine(in, [&](QByteArrayView line) { lines << KorvaneFunctions::Codec::FromAnsi(line); });
+    KorvaneData::IncomingFile reader(format());
+    reader.ForEachLine(bytes, [&](QByteArrayView line) { lines << reader.Text(line); });
     return lines;
 }
 
 bool EstFichierAllix(const QByteArray& bytes) {
-    const QStringList lines = LignesAllix(bytes.left(4096));
-    return !lines.isEmpty() && mid(QStringView(lines.first()), 16, 4) == QLatin1String("|01|");
+    // Only the first line, up to its CR: its other lines are the reader's to refuse.
+    QByteArray first = bytes.left(4096);
+    if (first.startsWith("\xEF\xBB\xBF")) first.remove(0, 3);  // the reader's UTF-8 mark
+    const qsizetype cr = first.indexOf('\r');
+    const QString line = KorvaneFunctions::Codec::FromAnsi(cr < 0 ? first : first.left(cr));
+    return mid(QStringView(line), 16, 4) == QLatin1String("|01|");
 }
 
-QList<AllixFormule> LireAllix(const QByteArray& bytes) {
+QList<AllixFormule> LireAllix(const QByteArray& bytes, const QString& name) {
     QBuffer in;
     in.setData(bytes);
     in.open(QIODevice::ReadOnly);
-    return LireAllix(in);
+    return LireAllix(in, name);
 }
 
 bool EstFichierAllix(QIODevice& in) { return EstFichierAllix(in.peek(4096)); }
 
-QList<AllixFormule> LireAllix(QIODevice& in) {
+QList<AllixFormule> LireAllix(QIODevice& in, const QString& name) {
     QList<AllixFormule> out;
+    KorvaneData::IncomingFormat f = format();
+    if (!name.isEmpty()) f.file = name;
+    KorvaneData::IncomingFile reader(f);
     // One byte is one character in the code page, and a blank is the same
     // byte: each line is cut and trimmed as bytes, and only the fields kept
     // are decoded (a line decoded whole cost a copy of every line).
-    const auto text = [](QByteArrayView b) { return KorvaneFunctions::Codec::FromAnsi(b); };
+    const auto text = [&reader](QByteArrayView b) { return reader.Text(b); };
     // A file names the same few hundred raw materials on thousands of lines:
     // each code and name decoded once, the lines sharing its text (looked up
     // by the line's own bytes, kept by a copy).
@@ -109,7 +89,7 @@ QList<AllixFormule> LireAllix(QIODevice& in) {
         if (it == shared.end()) it = shared.insert(b.toByteArray(), text(b));
         return *it;
     };
-    forEachLine(in, [&](QByteArrayView line) {
+    reader.ForEachLine(in, [&](QByteArrayView line) {
         const QByteArrayView type = mid(line, 17, 2);
         const QByteArrayView record = trimBlanks(mid(line, 20));
         if (type == "01") {
@@ -130,8 +110,8 @@ QList<AllixFormule> LireAllix(QIODevice& in) {
             AllixComposant c;
             c.code = sharedText(trimBlanks(mid(record, 1, 15)));
             c.nom = sharedText(trimBlanks(mid(record, 33, 50)));
-            // 13 when it is no number.
-            c.quantite = KorvaneFunctions::CSng(KorvaneFunctions::Decimales(text(trimBlanks(mid(record, 84, 7)))));
+            c.quantite = KorvaneFunctions::CSng(
+                reader.Number(text(trimBlanks(mid(record, 84, 7))), QStringLiteral("Quantité"), "formule_mp", "pourcentmp"));
             f.composants << c;
         }
     });

@@ -38,11 +38,12 @@ QStringList LignesAllix(const QByteArray& bytes);
 // looked at without being read.
 bool EstFichierAllix(const QByteArray& bytes);
 bool EstFichierAllix(QIODevice& in);
-// The whole file (a device: what is left of it, a block at a time); a
-// quantity that is no number once "." and "," are the workstation's
-// separator raises 13, and nothing is read.
-QList<AllixFormule> LireAllix(const QByteArray& bytes);
-QList<AllixFormule> LireAllix(QIODevice& in);
+// The whole file (a device: what is left of it, a block at a time), named
+// in a refusal by name: a file whose lines end in LF alone, or a quantity
+// that is no percentage ("." or "," as decimal mark), is refused
+// (KorvaneData::FileRefused) and nothing is read.
+QList<AllixFormule> LireAllix(const QByteArray& bytes, const QString& name = {});
+QList<AllixFormule> LireAllix(QIODevice& in, const QString& name = {});
 // Opens the file at path to be read (raises 53 when it cannot be).
 void Ouvrir(QFile& file, const QString& path);
 

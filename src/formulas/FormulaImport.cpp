@@ -12,6 +12,7 @@
 #include "data/Transaction.h"
 #include "base/AppState.h"
 #include "base/TextUtils.h"
+#include "base/Conflict.h"
 
 #include <QMap>
 #include <QVarLengthArray>
@@ -307,6 +308,12 @@ void ImportFormules::VerifFormule(int index) {
     const double arrondi = TotalArrondi(total);
     f.total = KorvaneFunctions::CStr(arrondi);
     if (marquee) return;
+    // A formula of no component would be a composition that makes nothing.
+    if (f.lignes.isEmpty()) {
+        f.statut = StatutErreur;
+        f.infobulle = QStringLiteral("La formule n'a aucun composant dans le fichier");
+        return;
+    }
     if (arrondi != 100.0) {
         f.statut = StatutTotal;
         f.infobulle = QStringLiteral("Le total de la formule ne fait pas 100%.");
@@ -330,6 +337,11 @@ ImportFormules::RefusImport ImportFormules::Refus() const {
 
 QList<qint32> ImportFormules::Importer(const QDateTime& now, const std::function<void(double)>& progress) {
     const int n = NombreCoches();
+    for (const FormuleImport& f : std::as_const(formules))
+        if (f.coche && f.lignes.isEmpty())
+            throw KorvaneFunctions::Refusal(KorvaneFunctions::Err::InvalidCall,
+                                            QStringLiteral("La formule %1 n'a aucun composant dans le fichier : aucune formule n'a été importée.")
+                                                .arg(f.code));
     return KorvaneData::RetryOnConflict([&](int) {
         QList<qint32> ids;
         // One transaction: a reader never sees a new composition without all

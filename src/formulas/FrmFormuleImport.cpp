@@ -16,6 +16,7 @@
 #include "shell/WindowProcs.h"
 #include "shelldb/DbListUtils.h"
 
+#include <QFileInfo>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -118,7 +119,7 @@ bool FrmFormuleImport::ImportAllix(const QString& file) {
 bool FrmFormuleImport::importAllix(const QString& file, QIODevice& in) {
     return Trap("FrmFormuleImport.ImportAllix", Propagate, {file}, [&] {
         setWindowTitle(QStringLiteral("Import de formules depuis Allix"));
-        QList<Formulas::AllixFormule> read = Formulas::LireAllix(in);
+        QList<Formulas::AllixFormule> read = Formulas::LireAllix(in, QFileInfo(file).fileName());
         syncChecks(m_model);
         const int before = int(m_model.formules.size());
         m_model.Ajouter(std::move(read));

@@ -86,7 +86,7 @@ bool FrmFormuleImportTarif::ImportAllix(const QString& file) {
         BtnReimportAllix->setProperty("tag", file);
         QFile in;
         Formulas::Ouvrir(in, file);
-        const QList<Formulas::AllixFormule> read = Formulas::LireAllix(in);
+        const QList<Formulas::AllixFormule> read = Formulas::LireAllix(in, QFileInfo(file).fileName());
         LstFormules->clear();
         forgetLines();
         m_model.Lire(read);

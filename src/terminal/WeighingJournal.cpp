@@ -8,6 +8,7 @@
 #include "base/Status.h"
 
 #include "data/DateTexts.h"
+#include "data/IncomingFile.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -177,20 +178,39 @@ QString StatutPeseeTexte(const QString& statut) {
 }
 
 bool TraitementPesees(const QString& journal) {
-    return Trap("FrmVIv200.TraitementPesees", Propagate, {journal}, [&] {
+    // The journal's length, not the journal: a failure's log line names the call, it does not hold thousands of records.
+    return Trap("FrmVIv200.TraitementPesees", Propagate, {int(journal.size())}, [&] {
         if (journal.trimmed().isEmpty()) return true;
         qint32 compteur = KorvaneFunctions::CLng(
             KorvaneFunctions::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("0"))));
-        const QStringList pieces = PiecesJournal(journal);
-        for (int i = 0; i < pieces.size(); ++i) {
-            const QString& piece = pieces.at(i);
-            const std::optional<qint32> n = Chiffres(piece.left(6));
-            if (!n) KorvaneFunctions::Raise(KorvaneFunctions::Err::TypeMismatch, QStringLiteral("Type incompatible"));
-            if (*n > compteur) {
-                const std::optional<EnregistrementPesee> r = LireEnregistrementPesee(piece);
+        KorvaneData::IncomingFormat format;
+        format.file = QStringLiteral("journal des pesées");
+        format.ends = KorvaneData::LineEnds::CrLf;
+        format.needsLineEnd = false;
+        format.dropUnended = true;  // the terminal is still writing it
+        KorvaneData::IncomingFile reader(format);
+        // Every record's number checked before the first is stored.
+        QStringList pieces;
+        QList<qint32> numbers;
+        reader.ForEachLine(journal.toLatin1(), [&](QByteArrayView line) {
+            const QString piece = reader.Text(line);
+            // The terminal numbers its records on six digits.
+            const QString head = piece.left(6);
+            const std::optional<qint32> n = head.size() == 6 ? Chiffres(head) : std::nullopt;
+            if (!n)
+                reader.RefuseValue(QStringLiteral("N° d'enregistrement (champ 1)"), QStringLiteral("un nombre de six chiffres"),
+                                   piece.section(QLatin1Char('\t'), 0, 0));
+            pieces << piece;
+            numbers << *n;
+        });
+        bool stopped = false;
+        for (qsizetype i = 0; i < pieces.size() && !stopped; ++i) {
+            if (numbers[i] > compteur) {
+                const std::optional<EnregistrementPesee> r = LireEnregistrementPesee(pieces[i]);
                 if (!r) {
                     KorvaneFunctions::MsgBox(ErreurTransfert, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Erreur"));
-                    return false;
+                    stopped = true;
+                    break;
                 }
                 storeRecord(*r);
                 compteur = r->intpesee;
@@ -198,7 +218,7 @@ bool TraitementPesees(const QString& journal) {
             journalProgress(double(i) / double(pieces.size()) * 100.0);
             KorvaneFunctions::SysClock().sleep(25, true);
         }
-        return true;
+        return !stopped;
     });
 }
 

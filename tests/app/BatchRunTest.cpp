@@ -9,6 +9,7 @@
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 
+#include <QFile>
 #include <QLockFile>
 
 #include <arpa/inet.h>
@@ -145,6 +146,26 @@ TEST_P(BatchRunTest, SucceedingCommandEndsWithZero) {
     EXPECT_EQ(r.log, "");
     KorvaneData::Connect();
     EXPECT_EQ(KorvaneData::GetCount("SELECT COUNT(*) FROM tolerance"), 0);
+}
+
+// A file an unattended import refuses: one line in the log naming the file,
+// the line and the field, an end that is not 0, and no account reset.
+TEST_P(BatchRunTest, RefusedFileEndsWithOneLineAndAFailureCode) {
+    insertRow("client", {{"idclient", 10}, {"noclient", "1042"}, {"nomclient", "Client"}, {"itineraire", ""}, {"commentaire", ""}});
+    insertRow("echange_client", {{"idechange", 800}, {"idclient", 10}, {"idmp", 1}, {"quantiteechange", 3000}, {"quantiterestante", 2000}});
+    KorvaneData::SetBaseOption("CeresDossier", env.root());
+    qvtest::TempEnv::writeFile(env.root() + "cerascii/assolce.csv", "1042;XBLE;&H10;01/07/2019\r\n");
+    QFile::remove(KorvaneFunctions::AppLogPath());
+    const Outcome r = run({"/executebatch", "ceresimportsoldescereales"});
+    ASSERT_TRUE(r.ended) << r.output.toStdString();
+    EXPECT_NE(r.code, 0) << r.output.toStdString();
+    const QStringList lines = r.log.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << r.log.toStdString();
+    EXPECT_TRUE(lines[0].contains(QString::fromUtf8("Le fichier « assolce.csv » est refusé, ligne 1 : champ « Solde en tonnes (champ 3) », "
+                                                    "la valeur « &H10 » est refusée")))
+        << r.log.toStdString();
+    KorvaneData::Connect();
+    EXPECT_EQ(KorvaneData::GetCount("SELECT quantiterestante FROM echange_client WHERE idechange = 800"), 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BatchRunTest, ::testing::Values(qvtest::DbKind::SQLite), ::qvtest::DbKindParamName());

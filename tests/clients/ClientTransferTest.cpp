@@ -5,6 +5,8 @@
 #include "FailingCommit.h"
 #include "base/Compat.h"
 #include "base/KvError.h"
+#include "ErrorOf.h"
+#include "data/RecordSet.h"
 #include "clients/ClientTransfer.h"
 #include "shell/Commands.h"
 #include "shell/CommandRegistry.h"
@@ -167,6 +169,70 @@ TEST_P(ClientTransferTest, RenumberingFile) {
     write("300010;100010\r\n\r\n400011;200011\r\n");
     EXPECT_THROW(Clients::ChangeNumerosClientsFichier(path), KorvaneFunctions::KvError);
     EXPECT_EQ(numbers(), QStringList({"100010", "200011"}));
+}
+
+// A renumbering is a permutation: swaps and cycles end with each client on
+// its new number; a file that would give one number to two clients, or that
+// cannot be read whole, is refused naming its line and changes nothing.
+TEST_P(ClientTransferTest, RenumberingIsAPermutation) {
+    for (int i = 1; i <= 5; ++i) client(i, QString("00000%1").arg(i), QString("Client %1").arg(i), 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("renum.csv");
+    auto write = [&](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    // Which client holds which number, by name.
+    auto holders = [] {
+        QStringList out;
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT noclient, nomclient FROM client ORDER BY noclient");
+        for (; !rs.Eof(); rs.MoveNext()) out << rs.Field(0).toString() + "=" + rs.Field(1).toString().right(1);
+        return out.join(' ');
+    };
+    // A swap, and a cycle of three through a number the file frees.
+    write("000003;000002\r\n000002;000003\r\n000005;000001\r\n000001;000004\r\n000004;000005\r\n");
+    Clients::ChangeNumerosClientsFichier(path);
+    EXPECT_EQ(holders(), "000001=4 000002=3 000003=2 000004=5 000005=1");
+    EXPECT_EQ(lastStatus(), QString::fromUtf8("5 numéros de clients changés."));
+
+    const QString before = holders();
+    const struct {
+        QByteArray bytes;
+        const char* says;
+    } refused[] = {
+        {"000009;000001\r\n000002;000003\r\n", "ligne 2 : le nouveau numéro « 000002 » est celui d'un autre client, que le fichier ne renumérote pas"},
+        {"000009;000001\r\n000009;000002\r\n", "ligne 2 : le numéro « 000009 » y est déjà, ligne 1"},
+        {"000009;000001\r\n000008;000001\r\n", "ligne 2 : le numéro « 000001 » y est déjà, ligne 1"},
+        {"12345678901234;000001\r\n", "ligne 1 : champ « Nouveau numéro (champ 1) », la valeur « 12345678901234 » est refusée ; il accepte un texte d'au plus 13 caractères"},
+        {"000009;000001\r\n000008\r\n", "ligne 2 : il n'y a pas de « ; »"},
+        {"000009;000001\r\n\r\n000008;000002\r\n", "ligne 2 : la ligne est vide"},
+        {";000001\r\n", "ligne 1 : champ « Nouveau numéro (champ 1) », la valeur manque"},
+        {"000009;000001\n000008;000002\n", "ligne 1 : ses lignes finissent par LF"},
+        {"000009;000001", "aucune fin de ligne"},
+        {"", "il ne contient aucune ligne"},
+        {"000009;999999\r\n", "aucun de ses numéros actuels n'est celui d'un client"},
+    };
+    for (const auto& c : refused) {
+        write(c.bytes);
+        ui->boxes.clear();
+        EXPECT_EQ(qvtest::ErrorOf([&] { Clients::ChangeNumerosClientsFichier(path); }), KorvaneFunctions::Err::RefusalShown);
+        ASSERT_EQ(ui->boxes.size(), 1) << c.bytes.toStdString();
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_TRUE(ui->boxes[0].text.startsWith(QString::fromUtf8("Le fichier « renum.csv » est refusé")) &&
+                    ui->boxes[0].text.contains(QString::fromUtf8(c.says)))
+            << c.bytes.toStdString() << " → " << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(holders(), before) << c.bytes.toStdString();
+    }
+
+    // Lines naming no client are said at the end; the others are applied.
+    write("000009;000001\r\n000008;777777\r\n");
+    ui->boxes.clear();
+    Clients::ChangeNumerosClientsFichier(path);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, QString::fromUtf8("1 numéro de client changé. Lignes du fichier « renum.csv » ignorées, leur numéro actuel "
+                                                   "n'étant celui d'aucun client : 2."));
+    EXPECT_EQ(holders(), "000002=3 000003=2 000004=5 000005=1 000009=4");
 }
 
 TEST(CompleteSpaces, PadsOrCuts) {

@@ -8,6 +8,8 @@
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 
+#include <functional>
+
 namespace {
 
 using namespace Exchanges;
@@ -59,6 +61,23 @@ protected:
         for (const QString& s : l) out += s.toLatin1() + eol;
         return out;
     }
+    // The text of the one information box a refused import shows.
+    QString refusal(const std::function<void()>& import) {
+        ui->boxes.clear();
+        EXPECT_EQ(qvtest::ErrorOf(import), KorvaneFunctions::Err::RefusalShown);
+        if (ui->boxes.size() != 1) {
+            ADD_FAILURE() << ui->boxes.size() << " boxes";
+            return {};
+        }
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        return ui->boxes[0].text;
+    }
+    QString accountsNow() {
+        QStringList all;
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT * FROM echange_client ORDER BY idechange");
+        for (; !rs.Eof(); rs.MoveNext()) all << joined(rs, {"idechange", "quantiteechange", "quantiterestante", "decouvert"});
+        return all.join(' ') + QStringLiteral(" ops %1").arg(GetCount("SELECT COUNT(*) FROM echange_op"));
+    }
     void assolce(const QByteArray& bytes) { qvtest::TempEnv::writeFile(partage() + "cerascii/assolce.csv", bytes); }
     void stkafacon(const QByteArray& bytes) { qvtest::TempEnv::writeFile(partage() + "STKAFACON.TXT", bytes); }
 
@@ -100,9 +119,7 @@ TEST_P(BalanceImportsTest, CeresBalancesWithLfEnds) {
 TEST_P(BalanceImportsTest, CeresHeaderLineResetsNothing) {
     ceresAccounts();
     assolce(lines(QStringList{"Client;Article;Solde;Date"} + ceresFile, "\r\n"));
-    KorvaneFunctions::TrapErrors = false;
-    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportSoldesCereales(); }), KorvaneFunctions::Err::TypeMismatch);
-    KorvaneFunctions::TrapErrors = true;
+    EXPECT_TRUE(refusal([] { CeresImportSoldesCereales(); }).contains(QString::fromUtf8("ligne 1 : champ « Solde en tonnes (champ 3) »")));
     EXPECT_EQ(state(801), "3000/2000/0");
     EXPECT_EQ(state(800), "3500/500/1");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_client"), 3);
@@ -193,12 +210,14 @@ TEST_P(ProjectionImportTest, BalancesWithCrEnds) {
     checkImported();
 }
 
-// A lone LF does not end a line: the whole file is its header, nothing is
-// imported and nothing closed.
-TEST_P(ProjectionImportTest, LfEndsReadAsOneHeaderLine) {
+// A lone LF ends no line of this format: a file of LF line ends is refused,
+// nothing imported and nothing closed.
+TEST_P(ProjectionImportTest, LfEndsAreRefused) {
     accounts();
     stkafacon(lines(file, "\n"));
-    EXPECT_TRUE(ProjectionImportSoldesCereales());
+    EXPECT_EQ(refusal([] { ProjectionImportSoldesCereales(); }),
+              QString::fromUtf8("Le fichier « STKAFACON.TXT » est refusé, ligne 1 : ses lignes finissent par LF, ce format les finit par "
+                                "CR LF ou CR. Rien n'a été enregistré."));
     EXPECT_EQ(state(901), "800/800/0");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_op WHERE idproduit = 0"), 0);
 }
@@ -207,19 +226,80 @@ TEST_P(ProjectionImportTest, LfEndsReadAsOneHeaderLine) {
 TEST_P(ProjectionImportTest, BadLineOrNoChangesNothing) {
     accounts();
     stkafacon(lines({file[0], file[1], "2019\t1043\tX\t\tXBLE\t\tdeux"}, "\r\n"));
-    KorvaneFunctions::TrapErrors = false;
-    EXPECT_EQ(qvtest::ErrorOf([] { ProjectionImportSoldesCereales(); }), KorvaneFunctions::Err::TypeMismatch);
+    EXPECT_TRUE(refusal([] { ProjectionImportSoldesCereales(); }).contains(QString::fromUtf8("ligne 3 : champ « Solde en tonnes (champ 7) »")));
     stkafacon(lines({file[0], file[1], "2019\t1043\tX\t\tXBLE\t"}, "\r\n"));
-    EXPECT_EQ(qvtest::ErrorOf([] { ProjectionImportSoldesCereales(); }), KorvaneFunctions::Err::TypeMismatch);
-    KorvaneFunctions::TrapErrors = true;
+    EXPECT_TRUE(refusal([] { ProjectionImportSoldesCereales(); }).contains(QString::fromUtf8("ligne 3 : il manque des champs")));
 
     stkafacon(lines({file[0], file[1], "2019\t1043\tX\t\tSEIGLE\t\t1"}, "\r\n"));
+    ui->boxes.clear();
     ui->answers = {KorvaneFunctions::MsgAnswer::No};
     EXPECT_FALSE(ProjectionImportSoldesCereales());
     EXPECT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(state(900), "900/500/0");
     EXPECT_EQ(state(901), "800/800/0");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM echange_op WHERE idproduit = 0"), 0);
+}
+
+// A file the accounts cannot take is refused whole, as an information that
+// names its line and field, and every account stays as it was: above all an
+// empty file, or one naming no client of the site, resets nothing.
+TEST_P(BalanceImportsTest, CeresBadFilesChangeNothing) {
+    ceresAccounts();
+    const QString before = accountsNow();
+    const struct {
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"", "est refusé : il ne donne le solde d'aucun client connu"},
+        {"\r\n\r\n", "est refusé : il ne donne le solde d'aucun client connu"},
+        {"9999;XBLE;5;01/07/2019\r\n", "est refusé : il ne donne le solde d'aucun client connu"},
+        {"1042;XBLE;&H10;01/07/2019\r\n", "ligne 1 : champ « Solde en tonnes (champ 3) », la valeur « &H10 » est refusée ; il accepte un nombre de "},
+        {"1042;XBLE;1e3;01/07/2019\r\n", "ligne 1 : champ « Solde en tonnes (champ 3) », la valeur « 1e3 »"},
+        {"1042;XBLE;5;01/07/2019\r\n1043;XBLE;douze;01/07/2019\r\n", "ligne 2 : champ « Solde en tonnes (champ 3) »"},
+        {"1042;XBLE;2147484;01/07/2019\r\n", "ligne 1 : champ « Solde en tonnes (champ 3) », la valeur « 2147484 »"},
+        {"1042;XBLE;5;31/02/2019\r\n", "ligne 1 : champ « Date (champ 4) », la valeur « 31/02/2019 »"},
+        {"1042;XBLE\r\n", "ligne 1 : il manque des champs"},
+        {"10421042104210;XBLE;5;01/07/2019\r\n", "ligne 1 : champ « N° client (champ 1) »"},
+        {"1042;XBLE;5;01/07/2019", "est refusé : aucune fin de ligne"},
+    };
+    for (const auto& c : cases) {
+        assolce(c.bytes);
+        const QString said = refusal([] { CeresImportSoldesCereales(); });
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8("Le fichier « assolce.csv » ")) && said.contains(QString::fromUtf8(c.says)) &&
+                    said.endsWith(QString::fromUtf8("Rien n'a été enregistré.")))
+            << c.bytes.toStdString() << " → " << said.toStdString();
+        EXPECT_FALSE(said.contains(QString::fromUtf8("Erreur")));
+        EXPECT_EQ(accountsNow(), before) << c.bytes.toStdString();
+    }
+    // A client number with blanks around it is the client's.
+    assolce(" 1042 ;XMAIS;1,0;01/07/2019\r\n");
+    EXPECT_TRUE(CeresImportSoldesCereales());
+    EXPECT_EQ(state(800), "4000/1000/1");
+}
+
+TEST_P(ProjectionImportTest, BadFilesChangeNothing) {
+    accounts();
+    const QString before = accountsNow();
+    const QByteArray header = "Millesime\tClient\tNom\tX\tCereale\tY\tSolde\r\n";
+    const struct {
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"", "est refusé : il ne donne le solde d'aucun client connu"},
+        {header, "est refusé : il ne donne le solde d'aucun client connu"},
+        {header + "2019\t9999\tX\t\tXBLE\t\t7\r\n", "est refusé : il ne donne le solde d'aucun client connu"},
+        {header + "2019\t1042\tX\t\tXBLE\t\t&H10\r\n", "ligne 2 : champ « Solde en tonnes (champ 7) », la valeur « &H10 »"},
+        {header + "2019\t1042\tX\t\tXBLE\t\t1e3\r\n", "ligne 2 : champ « Solde en tonnes (champ 7) », la valeur « 1e3 »"},
+        {header + "2019\t1042\tX\t\tXBLE\t\t2000000\r\n2019\t1042\tX\t\tXBLE\t\t2000000\r\n", "ligne 3 : la somme des soldes"},
+        {header + "19a9\t1042\tX\t\tXBLE\t\t7\r\n", "ligne 2 : champ « Millésime (champ 1) »"},
+    };
+    for (const auto& c : cases) {
+        stkafacon(c.bytes);
+        const QString said = refusal([] { ProjectionImportSoldesCereales(); });
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8("Le fichier « STKAFACON.TXT » ")) && said.contains(QString::fromUtf8(c.says)))
+            << c.bytes.toStdString() << " → " << said.toStdString();
+        EXPECT_EQ(accountsNow(), before) << c.bytes.toStdString();
+    }
 }
 
 // The dispatcher's words run the imports.

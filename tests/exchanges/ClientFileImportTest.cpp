@@ -97,13 +97,43 @@ TEST_P(ClientFileImportTest, UnmatchedOrUnreadableRecords) {
     local({dupont, record("0001044", {{4, "BAD"}, {65, "abc"}}), "01;0001045;TROP;COURT"});
     const int clients = GetCount("SELECT COUNT(*) FROM client");
     EXPECT_EQ(CeresImportClient("001042"), 0);
-    KorvaneFunctions::TrapErrors = false;
-    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportClient("0001044"); }), KorvaneFunctions::Err::TypeMismatch);
-    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportClient("0001045"); }), KorvaneFunctions::Err::TypeMismatch);
-    KorvaneFunctions::TrapErrors = true;
+    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportClient("0001044"); }), KorvaneFunctions::Err::RefusalShown);
+    EXPECT_EQ(qvtest::ErrorOf([] { CeresImportClient("0001045"); }), KorvaneFunctions::Err::RefusalShown);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client"), clients);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commercial WHERE idcommercial = 7"), 0);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client_tel"), 0);
+}
+
+// A value longer than its column, or a representative that is no number
+// from 1, is refused as an information naming the line and the field; no
+// client, representative or phone is written, and the engine's text never
+// shows.
+TEST_P(ClientFileImportTest, ValuesOutsideTheirColumnsWriteNothing) {
+    const struct {
+        QMap<int, QString> fields;
+        const char* says;
+    } cases[] = {
+        {{{4, QString(60, 'N')}, {5, QString(60, 'P')}, {65, "7"}}, "champ « Nom (champs 4 et 5) », la valeur"},
+        {{{8, "35000-35999"}, {65, "7"}}, "champ « Code postal (champ 8) »"},
+        {{{9, QString(51, 'V')}, {65, "7"}}, "champ « Commune (champ 9) »"},
+        {{{69, "02 99 00 00 01 00 00 00"}, {65, "7"}}, "champ « Téléphone (champ 69) »"},
+        {{{65, "-5"}}, "champ « N° de commercial (champ 65) », la valeur « -5 » est refusée ; il accepte un nombre entier de 1"},
+        {{{65, "&H10"}}, "champ « N° de commercial (champ 65) »"},
+        {{{65, "2,5"}}, "champ « N° de commercial (champ 65) »"},
+    };
+    for (const auto& c : cases) {
+        local({dupont, record("0001050", c.fields)});
+        ui->boxes.clear();
+        EXPECT_EQ(qvtest::ErrorOf([] { CeresImportClient("0001050"); }), KorvaneFunctions::Err::RefusalShown);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_TRUE(ui->boxes[0].text.startsWith(QString::fromUtf8("Le fichier « asclient.csv » est refusé, ligne 2 : ")) &&
+                    ui->boxes[0].text.contains(QString::fromUtf8(c.says)))
+            << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client WHERE noclient = '0001050'"), 0);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commercial WHERE idcommercial IN (7, -5)"), 0);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client_tel"), 0);
+    }
 }
 
 QV_DB_TEST_SUITE(ClientFileImportTest);

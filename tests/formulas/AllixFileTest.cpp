@@ -4,6 +4,7 @@
 #include "AllixBytes.h"
 #include "ErrorOf.h"
 #include "base/KvError.h"
+#include "data/IncomingFile.h"
 #include "formulas/AllixFile.h"
 
 #include <QTemporaryFile>
@@ -49,10 +50,19 @@ TEST(AllixFileTest, ReadsTheRecordsOfEachFormula) {
     EXPECT_EQ(f[1].composants[1].nom, QString::fromUtf8("Soja œ€"));  // the code page's, not Latin-1's
     EXPECT_EQ(f[1].composants[1].quantite, 100.0f);
 
-    // A LF-only file is one line: one formula, the rest of the text its code.
-    const QList<AllixFormule> lf = LireAllix(rec("A", "01", "A") + "\n" + rec("A", "03", "nom"));
-    ASSERT_EQ(lf.size(), 1);
-    EXPECT_TRUE(lf[0].nom.isEmpty());
+}
+
+// LF alone ends no line of this format: a file whose lines end so is refused
+// whole, named, rather than read as one formula of no component.
+TEST(AllixFileTest, LfLineEndsAreRefused) {
+    try {
+        LireAllix(rec("A", "01", "A") + "\n" + rec("A", "03", "nom") + "\n" + rec("A", "15", comp("A12", "Orge", "100")) + "\n",
+                  "VL.txt");
+        ADD_FAILURE() << "read";
+    } catch (const KorvaneData::FileRefused& e) {
+        EXPECT_EQ(e.description(), QString::fromUtf8("Le fichier « VL.txt » est refusé, ligne 1 : ses lignes finissent par LF, ce format les "
+                                                     "finit par CR LF ou CR. Rien n'a été enregistré."));
+    }
 }
 
 // A file is read a block at a time: a line end cut by a block's end (CR
@@ -104,11 +114,19 @@ TEST(AllixFileTest, RecognisesTheFileByItsFirstLine) {
     for (const auto& c : cases) EXPECT_EQ(Formulas::EstFichierAllix(c.bytes), c.file) << c.bytes.toStdString();
 }
 
-// A quantity that is no number stops the whole reading.
+// A quantity that is no percentage stops the whole reading, and the refusal
+// names its line of the file.
 TEST(AllixFileTest, AQuantityThatIsNoNumberStopsTheReading) {
-    for (const char* qty : {"abc", "", "1.2.3", "12%"}) {
-        const QByteArray file = rec("A", "01", "A") + "\r\n" + rec("A", "15", comp("A12", "Orge", qty));
-        EXPECT_EQ(qvtest::ErrorOf([&] { LireAllix(file); }), KorvaneFunctions::Err::TypeMismatch) << qty;
+    for (const char* qty : {"abc", "", "1.2.3", "12%", "&H10", "1e2", "-5", "101"}) {
+        const QByteArray file = rec("A", "01", "A") + "\r\n" + rec("A", "03", "nom") + "\r\n" + rec("A", "15", comp("A12", "Orge", qty));
+        try {
+            LireAllix(file, "VL.txt");
+            ADD_FAILURE() << "read " << qty;
+        } catch (const KorvaneData::FileRefused& e) {
+            EXPECT_EQ(e.line(), 3) << qty;
+            EXPECT_TRUE(e.description().startsWith(QString::fromUtf8("Le fichier « VL.txt » est refusé, ligne 3 : champ « Quantité »")))
+                << e.description().toStdString();
+        }
     }
 }
 

@@ -173,6 +173,22 @@ TEST_P(FormulaImportTest, MergesComponentsOfOneRawMaterial) {
 
 // Only statuses 7 and 10 go in; each ticked formula gets a composition
 // dated now with its lines in list order; a refusal writes nothing.
+// A formula of no component (its component lines lost, or never written) is
+// never importable, and never imported even when ticked.
+TEST_P(FormulaImportTest, AFormulaOfNoComponentIsNeverImported) {
+    ImportFormules imp;
+    imp.Ajouter({formula("VL18", {}), formula("PC", {{"C7", 100}})});
+    EXPECT_EQ(imp.formules[0].statut, Formulas::StatutErreur);
+    EXPECT_EQ(imp.formules[0].infobulle, QString::fromUtf8("La formule n'a aucun composant dans le fichier"));
+    imp.formules[0].coche = true;
+    EXPECT_EQ(imp.Refus(), ImportFormules::StatutRefuse);
+    imp.formules[0].statut = Formulas::StatutTotal;  // whatever the list shows
+    imp.formules[1].coche = true;
+    const qint64 before = GetCount("SELECT COUNT(*) FROM formule_compo");
+    EXPECT_THROW(imp.Importer(QDateTime(QDate(2026, 12, 14), QTime(10, 42))), KorvaneFunctions::Refusal);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule_compo"), before);
+}
+
 TEST_P(FormulaImportTest, ImportsTheTickedFormulas) {
     ImportFormules imp;
     imp.Ajouter({formula("VL18", {{"A12", 60}, {"A13", 40}}), formula("VL18", {{"A13", 39}, {"C7", 60}}),

@@ -13,7 +13,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QByteArray copy = Exchanges::CopieAsclient(bytes);
+    QByteArray copy;
+    try {
+        copy = Exchanges::CopieAsclient(bytes);
+    } catch (const KorvaneFunctions::KvError&) {
+        return 0;  // refused whole (a UTF-16 file)
+    }
     if (Exchanges::CopieAsclient(copy) != copy) std::abort();
     if (!copy.isEmpty() && !copy.endsWith("\r\n")) std::abort();
     if (copy.contains("\r\n\r\n") || copy.startsWith("\r\n")) std::abort();

@@ -5,6 +5,8 @@
 #include "LedgerBuilder.h"
 #include "TerminalFixture.h"
 #include "terminal/WeighingJournal.h"
+#include "base/ErrorHandler.h"
+#include "TempEnv.h"
 
 namespace {
 
@@ -117,12 +119,36 @@ TEST_P(WeighingJournalTest, GarbledRecordStopsTheStoring) {
     }
 }
 
-// A record whose number does not read is a failure passed up; what came before stays.
-TEST_P(WeighingJournalTest, UnreadableNumberFails) {
-    const qint32 err = qvtest::ErrorOf([&] { TraitementPesees(record({101, 7, 5, 600}) + "12a456\tx\r\n"); });
-    EXPECT_NE(err, 0);
-    EXPECT_EQ(statuses(), QStringList{"101:0"});
-    EXPECT_EQ(option("NoDernierePesee"), "101");
+// A record whose number is not the terminal's six digits refuses the
+// journal as an information naming it, before any record is stored; the
+// journal itself never goes into the log, a refusal's or a failure's.
+TEST_P(WeighingJournalTest, UnreadableNumberRefusesTheJournal) {
+    const QString first = record({101, 7, 5, 600});
+    for (const QString& bad : {QString("12a456\tx\r\n"), record({102, 7, 5, 600}).mid(1)}) {
+        ui->boxes.clear();
+        EXPECT_EQ(qvtest::ErrorOf([&] { TraitementPesees(first + bad); }), KorvaneFunctions::Err::RefusalShown);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_TRUE(ui->boxes[0].text.startsWith(QString::fromUtf8(
+            "Le fichier « journal des pesées » est refusé, ligne 2 : champ « N° d'enregistrement (champ 1) », la valeur « ")))
+            << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(count(), 0);
+        EXPECT_EQ(option("NoDernierePesee"), "100");
+    }
+    EXPECT_TRUE(ui->boxes[0].text.contains(QString::fromUtf8("« 00102 » est refusée ; il accepte un nombre de six chiffres")));
+
+    // Unattended: one line in the log, the refusal's; a failure's names the call by the journal's length.
+    QString journalText;
+    for (int n = 101; n < 400; ++n) journalText += record({n, 7, 5, 600});
+    KorvaneFunctions::BatchMode = true;
+    EXPECT_EQ(qvtest::ErrorOf([&] { TraitementPesees(journalText + "1234\tx\r\n"); }), KorvaneFunctions::Err::RefusalShown);
+    KorvaneData::Execute("DROP TABLE pesee_melangeuse");
+    EXPECT_NE(qvtest::ErrorOf([&] { TraitementPesees(journalText); }), 0);
+    KorvaneFunctions::BatchMode = false;
+    const QString log = QString::fromUtf8(qvtest::TempEnv::readFile(KorvaneFunctions::AppLogPath()));
+    EXPECT_TRUE(log.contains(QString::fromUtf8("la valeur « 1234 » est refusée"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("FrmVIv200.TraitementPesees(%1)").arg(journalText.size()))) << log.toStdString();
+    EXPECT_FALSE(log.contains(record({101, 7, 5, 600}).left(20))) << log.toStdString();
 }
 
 // An import that moved the counter back offers stored records again: the stored copy stays.
