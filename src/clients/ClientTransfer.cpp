@@ -325,6 +325,8 @@ void ExporterListeClients(const QString& path) {
             out += "\r\n";
         };
         ecrire(headers());
+        // Each client with its telephones and last order as they stood together.
+        KorvaneData::Transaction snapshot(KorvaneData::Reads::Snapshot);
         KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM client WHERE noclient <> '' ORDER BY noclient;"));
         for (; !rs.Eof(); rs.MoveNext()) {
             const QVariant id = rs.Field(QStringLiteral("idclient"));
@@ -344,6 +346,7 @@ void ExporterListeClients(const QString& path) {
             ecrire(champs);
         }
         KorvaneData::CloseRs(rs);
+        snapshot.Commit();
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
             KorvaneFunctions::Raise(75, QStringLiteral("Erreur d'accès au chemin/fichier"));

@@ -135,6 +135,11 @@ public:
     // the lock is held (it waits for another connection's), and the SELECT
     // that gives it back. Empty on a file, which its own write lock keeps.
     virtual QString schemaLockSql() const { return QString(); }
+    // A transaction whose reads all see one state of the database
+    // (Reads::Snapshot, data/Transaction.h): the statement run before it
+    // begins, and the one run as its first.
+    virtual QString snapshotBeforeBeginSql() const { return QString(); }
+    virtual QString snapshotAfterBeginSql() const { return QString(); }
     virtual QString schemaUnlockSql() const { return QString(); }
     // The indexes and columns of the connected database's tables, in one
     // read: rows (table, index, column, position), the index NULL for a

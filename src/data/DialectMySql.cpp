@@ -180,6 +180,9 @@ public:
     QString schemaLockSql() const override {
         return QStringLiteral("SELECT GET_LOCK(CONCAT('quiverton-schema-', MD5(DATABASE())), 600)");
     }
+    // The session reads committed rows (prepareConnection); this one
+    // transaction reads from one snapshot, taken at its first plain read.
+    QString snapshotBeforeBeginSql() const override { return QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"); }
     QString schemaUnlockSql() const override {
         return QStringLiteral("SELECT RELEASE_LOCK(CONCAT('quiverton-schema-', MD5(DATABASE())))");
     }

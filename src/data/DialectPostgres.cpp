@@ -193,6 +193,7 @@ public:
     QString textLengthSql(const QString& column) const override { return QStringLiteral("char_length(%1::text)").arg(column); }
     // Advisory locks belong to the database: one number serves every site.
     QString schemaLockSql() const override { return QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_lock(731900290)) l"); }
+    QString snapshotAfterBeginSql() const override { return QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"); }
     QString schemaUnlockSql() const override { return QStringLiteral("SELECT pg_advisory_unlock(731900290)"); }
     QString tableListSql() const override {
         return QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()");

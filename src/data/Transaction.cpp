@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <utility>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace KorvaneData {
 
@@ -49,9 +51,15 @@ Transaction::Transaction() {
     if (lost) LogReconnection(QStringLiteral("START TRANSACTION"), *lost);
 }
 
+Transaction::Transaction(Reads reads) {
+    const std::optional<DbFailure> lost = ReconnectIfLost();
+    begin(KorvaneData::DBConnection(), reads);
+    if (lost) LogReconnection(QStringLiteral("START TRANSACTION"), *lost);
+}
+
 Transaction::Transaction(const QSqlDatabase& db) { begin(db); }
 
-void Transaction::begin(const QSqlDatabase& db) {
+void Transaction::begin(const QSqlDatabase& db, Reads reads) {
     m_connection = db.connectionName();
     State& s = states()[m_connection];
     if (s.depth == 0) {
@@ -59,10 +67,26 @@ void Transaction::begin(const QSqlDatabase& db) {
         s.engine = false;
         if (db.isOpen() && db.driver()->hasFeature(QSqlDriver::Transactions)) {
             QSqlDatabase conn = db;
-            if (!conn.transaction()) {
+            const Dialect& dialect = CurrentDialect();
+            const bool snapshot = reads == Reads::Snapshot;
+            const auto fail = [&](const QSqlError& error) {
                 states().remove(m_connection);
-                const DbFailure f = DbFailureOf(conn.lastError());
+                const DbFailure f = DbFailureOf(error);
                 throw KorvaneFunctions::KvError(f.number, f.description);
+            };
+            // MariaDB's level is given for the next transaction, PostgreSQL's as the first statement of it.
+            if (snapshot && !dialect.snapshotBeforeBeginSql().isEmpty()) {
+                QSqlQuery q(conn);
+                if (!q.exec(dialect.snapshotBeforeBeginSql())) fail(q.lastError());
+            }
+            if (!conn.transaction()) fail(conn.lastError());
+            if (snapshot && !dialect.snapshotAfterBeginSql().isEmpty()) {
+                QSqlQuery q(conn);
+                if (!q.exec(dialect.snapshotAfterBeginSql())) {
+                    const QSqlError error = q.lastError();
+                    conn.rollback();
+                    fail(error);
+                }
             }
             s.engine = true;
             if (lockcheck::On) lockcheck::Begin(m_connection);
@@ -118,6 +142,39 @@ void Transaction::Commit() {
 }
 
 void BeforeNextCommit(std::function<void()> hook) { beforeCommit() = std::move(hook); }
+
+void CommitApart(const std::function<void(const QSqlDatabase&)>& work) {
+    const Dialect& dialect = CurrentDialect();
+    if (!InTransaction() || dialect.isLocalFile()) {
+        Transaction t;
+        work(DBConnection());
+        t.Commit();
+        return;
+    }
+    const QString name = DBConnection().connectionName() + QStringLiteral("#apart");
+    {
+        QSqlDatabase apart = QSqlDatabase::cloneDatabase(DBConnection(), name);
+        if (!apart.open()) {
+            const DbFailure f = DbFailureOf(apart.lastError());
+            apart = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw KorvaneFunctions::KvError(f.number, f.description);
+        }
+        try {
+            dialect.prepareConnection(apart);
+            Transaction t(apart);
+            work(apart);
+            t.Commit();
+        } catch (...) {
+            apart.close();
+            apart = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+        apart.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
 
 bool InTransaction() {
     const auto it = states().constFind(KorvaneData::DBConnection().connectionName());

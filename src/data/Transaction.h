@@ -24,9 +24,23 @@
 
 namespace KorvaneData {
 
+// How the reads of a transaction see other workstations' commits.
+//   Committed: each statement reads what is committed when it runs.
+//   Snapshot: every read sees the database as it stood at the transaction's
+//     first read (REPEATABLE READ on MariaDB and PostgreSQL; an SQLite
+//     transaction already reads one state), so that what is read of one thing
+//     from several tables, at several moments (everything an export writes
+//     about one note), never mixes two states of a row. A locking read still
+//     reads the last commit: on PostgreSQL one that finds the row changed
+//     since the snapshot is a conflict, retried by RetryOnConflict.
+// Only the outermost guard chooses: an inner snapshot guard reads as the
+// transaction it joins, which its caller opens as a snapshot too.
+enum class Reads { Committed, Snapshot };
+
 class Transaction {
 public:
     Transaction();
+    explicit Transaction(Reads reads);
     explicit Transaction(const QSqlDatabase& db);
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -36,11 +50,21 @@ public:
     void Commit();
 
 private:
-    void begin(const QSqlDatabase& db);
+    void begin(const QSqlDatabase& db, Reads reads = Reads::Committed);
 
     QString m_connection;
     bool m_done = false;
 };
+
+// Runs `work` in a transaction of its own, committed when it returns whatever
+// transaction the shared connection is in: a record that must outlive a cut
+// of its caller's save (the send of a note, made before its file is written).
+// On a server, inside a caller's transaction, on a second connection to the
+// same database (work must not touch rows the caller's transaction has
+// locked); otherwise, and on SQLite, whose one writer is the caller's
+// connection, on the shared connection, in the caller's transaction if there
+// is one. `work` runs its statements on the connection it is given (ExecOn).
+void CommitApart(const std::function<void(const QSqlDatabase&)>& work);
 
 // Runs once, right before the next outermost commit on any connection: where a
 // test lets another workstation in while this one still holds its locks.

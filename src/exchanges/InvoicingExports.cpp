@@ -12,8 +12,11 @@
 #include "manufacturing/OrderLineComposition.h"
 #include "shell/InputBoxes.h"
 
+#include <QHash>
+
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace Exchanges {
 
@@ -33,6 +36,27 @@ const QString kCodeGeneriqueUtilise = QStringLiteral("Pas de code facturation pr
 
 qint32 intOf(const QVariant& v) { return v.isNull() ? 0 : KorvaneFunctions::CLng(v); }
 QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+// The invoicing codes typed while an export reads its note: each asked once
+// for the export, and stored once the reads are done, on its own, never
+// inside the reads' snapshot (which writes nothing).
+struct TypedCodes {
+    QHash<QString, QString> codes;  // "table.column.key" -> code
+    QList<std::pair<QString, QVariantList>> updates;
+};
+TypedCodes* g_typedCodes = nullptr;
+
+QString typedCode(const QString& row) { return g_typedCodes ? g_typedCodes->codes.value(row) : QString(); }
+
+void keepTypedCode(const QString& row, const QString& code, const QString& sql, const QVariantList& params) {
+    if (code.isEmpty()) return;
+    if (!g_typedCodes) {
+        Execute(sql, params);
+        return;
+    }
+    g_typedCodes->codes.insert(row, code);
+    g_typedCodes->updates.append({sql, params});
+}
 
 // The delivery note as the exports read it.
 struct BonLivraison {
@@ -158,6 +182,8 @@ QList<FormulaShare> formulaShares(const OrderLine& l, qint32 q) {
         }
         if (prix == 0 && !l.prixproduit.isNull()) prix = PrixFromValue(l.prixproduit);
         QString code = textOf(rs.Field(column));
+        const QString row = QStringLiteral("formule.%1.%2").arg(column).arg(idformule);
+        if (code.isEmpty()) code = typedCode(row);
         const bool contratColumn = column == QLatin1String("codefacturecontrat");
         if (code.isEmpty() && (contratColumn || prix == 0)) {
             const std::optional<QString> answer = KorvaneFunctions::InputBox(
@@ -166,7 +192,7 @@ QList<FormulaShare> formulaShares(const OrderLine& l, qint32 q) {
                 kFacturation, contratColumn ? textOf(rs.Field("codefacture")) : QString());
             code = answer.value_or(QString());
             // column is one of the four code columns named above.
-            if (!code.isEmpty()) Execute(QStringLiteral("UPDATE formule SET %1 = ? WHERE idformule = ?").arg(column), {code, idformule});
+            keepTypedCode(row, code, QStringLiteral("UPDATE formule SET %1 = ? WHERE idformule = ?").arg(column), {code, idformule});
         }
         const qint64 share = KorvaneFunctions::CLng(KorvaneFunctions::CDbl(rs.Field("pourcentformule")));
         const qint64 product = share * q;
@@ -231,6 +257,43 @@ void sendNote(const QString& path, const QString& text, const QString& logName, 
 
 QString exchangeFolder(const QString& key) { return GetBaseOption(key, KorvaneData::DefaultDossierPartage); }
 
+// What an export sends of one note, once it is read: its lines to a file,
+// or only the note's new state.
+struct NoteSend {
+    QString path;
+    QString text;
+    QString logName;
+    QStringList logLines;
+    QString state;  // set: no file, the note put in this state
+};
+
+// Everything the file says of the note (its client, lines, prices, codes,
+// quantities, from every table) is read in one snapshot of the database, so
+// that a price another workstation changes meanwhile is either the old one on
+// every record or the new one on every record; then the note is sent (its
+// record, the file, its mark). A caller's transaction is joined, and opened
+// as a snapshot by that caller.
+template <typename Result, typename Read>
+Result readThenSend(qint32 idbl, bool reversal, Read read) {
+    std::optional<NoteSend> send;
+    TypedCodes typed;
+    Result result;
+    {
+        struct Keeping {
+            TypedCodes* before;
+            ~Keeping() { g_typedCodes = before; }
+        } keeping{std::exchange(g_typedCodes, &typed)};
+        KorvaneData::Transaction snapshot(KorvaneData::Reads::Snapshot);
+        result = read(send);
+        snapshot.Commit();
+    }
+    for (const auto& [sql, params] : std::as_const(typed.updates)) Execute(sql, params);
+    if (!send) return result;
+    if (!send->state.isEmpty()) setInvoiceState(idbl, send->state);
+    else sendNote(send->path, send->text, send->logName, send->logLines, idbl, reversal);
+    return result;
+}
+
 }  // namespace
 
 PrixTonne GetPrixMPProduit(qint32 idproduit, qint32 idmp) {
@@ -285,17 +348,19 @@ void CeresPasseMP(const LigneCeres& ligne, QList<EntreeFacture>& entrees, qint32
                     codeMP = x.code;
                 } else {
                     RecordSet mp = OpenReq(QStringLiteral("SELECT nommp, codefacture FROM mp WHERE idmp = ?"), {idmp});
+                    const QString row = QStringLiteral("mp.codefacture.%1").arg(idmp);
                     if (mp.Eof()) {
                         codeMP.clear();
-                    } else if (textOf(mp.Field("codefacture")).isEmpty()) {
+                    } else if (!textOf(mp.Field("codefacture")).isEmpty()) {
+                        codeMP = textOf(mp.Field("codefacture"));
+                    } else if (!typedCode(row).isEmpty()) {
+                        codeMP = typedCode(row);
+                    } else {
                         codeMP = KorvaneFunctions::InputBox(QStringLiteral("Indiquer le code article facturation pour la matière première ") +
                                                   textOf(mp.Field("nommp")) + kSiPasCode,
                                               kFacturation)
                                      .value_or(QString());
-                        if (!codeMP.isEmpty())
-                            Execute(QStringLiteral("UPDATE mp SET codefacture = ? WHERE idmp = ?"), {codeMP, idmp});
-                    } else {
-                        codeMP = textOf(mp.Field("codefacture"));
+                        keepTypedCode(row, codeMP, QStringLiteral("UPDATE mp SET codefacture = ? WHERE idmp = ?"), {codeMP, idmp});
                     }
                 }
             }
@@ -346,6 +411,7 @@ void CeresPasseMP(const LigneCeres& ligne, QList<EntreeFacture>& entrees, qint32
 
 bool CeresExportBL(qint32 idbl, bool reversal) {
     return Trap("AppData.CeresExportBL", Propagate, {idbl, reversal}, [&]() -> bool {
+      return readThenSend<bool>(idbl, reversal, [&](std::optional<NoteSend>& send) -> bool {
         const QString generique = GetBaseOption(QStringLiteral("CeresCodeGenerique"), QString());
         const bool deduction = GetBaseOption(QStringLiteral("CeresDeductionsMP"), QStringLiteral("0")) == QLatin1String("1");
         QString depot = ZeroFill(GetBaseOption(QStringLiteral("CeresDepotFactures"), QString()), 2);
@@ -373,7 +439,8 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
 
         const QList<OrderLine> lines = selectedLines(*bl);
         if (idclientFact == 0) {
-            setInvoiceState(idbl, QStringLiteral("2"));
+            send = NoteSend{};
+            send->state = QStringLiteral("2");
             return true;
         }
         // No priced line: nothing is written and the note stays to invoice, on
@@ -415,28 +482,31 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
                                         {op.idmp});
                 if (eco.Eof()) continue;
                 QString code = textOf(eco.Field("codearticle"));
+                const QString row = QStringLiteral("echange_compo.codearticle.%1").arg(intOf(eco.Field("idechangecompo")));
+                if (code.isEmpty()) code = typedCode(row);
                 if (code.isEmpty()) {
                     code = KorvaneFunctions::InputBox(QStringLiteral("Indiquer le code article facturation pour la céréale ") +
                                             textOf(eco.Field("nomechangemp")) + QStringLiteral(" / l'article ") +
                                             KorvaneData::GetMPName(op.idmp) + kSiPasCode,
                                         kFacturation)
                                .value_or(QString());
-                    if (!code.isEmpty())
-                        Execute(QStringLiteral("UPDATE echange_compo SET codearticle = ? WHERE idechangecompo = ?"),
-                                {code, intOf(eco.Field("idechangecompo"))});
+                    keepTypedCode(row, code, QStringLiteral("UPDATE echange_compo SET codearticle = ? WHERE idechangecompo = ?"),
+                                  {code, intOf(eco.Field("idechangecompo"))});
                 }
                 if (!code.isEmpty()) add(QStringLiteral("I"), code, op.quantite, 0);
             }
         }
 
         // The file first: when it cannot be written the note keeps its state.
-        sendNote(path, text, QStringLiteral("Ceres"), logLines, idbl, reversal);
+        send = NoteSend{path, text, QStringLiteral("Ceres"), logLines, QString()};
         return result;
+      });
     });
 }
 
 QString ProjectionExportBL(qint32 idbl, bool reversal) {
     return Trap("AppData.ProjectionExportBL", Propagate, {idbl, reversal}, [&]() -> QString {
+      return readThenSend<QString>(idbl, reversal, [&](std::optional<NoteSend>& send) -> QString {
         const QString generique = GetBaseOption(QStringLiteral("ProjectionCodeGenerique"), QString());
         const bool numCommande = GetBaseOption(QStringLiteral("ProjectionNumCommande"), QStringLiteral("0")) == QLatin1String("1");
         const QString dossier = exchangeFolder(QStringLiteral("ProjectionDossier"));
@@ -459,7 +529,8 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
 
         const QList<OrderLine> lines = selectedLines(*bl);
         if (idclientFact == 0) {
-            setInvoiceState(idbl, QStringLiteral("2"));
+            send = NoteSend{};
+            send->state = QStringLiteral("2");
             return QString();
         }
         if (lines.isEmpty()) return QString();
@@ -509,13 +580,14 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
                 if (em.Eof()) continue;
                 const QString nom = textOf(em.Field("nomechangemp"));
                 QString code = textOf(em.Field("codeespece"));
+                const QString row = QStringLiteral("echange_mp.codeespece.%1").arg(intOf(em.Field("idechangemp")));
+                if (code.isEmpty()) code = typedCode(row);
                 if (code.isEmpty()) {
                     code = KorvaneFunctions::InputBox(QStringLiteral("Indiquer le code facturation pour l'espèce céréale ") + nom + kSiPasCode,
                                         kFacturation)
                                .value_or(QString());
-                    if (!code.isEmpty())
-                        Execute(QStringLiteral("UPDATE echange_mp SET codeespece = ? WHERE idechangemp = ?"),
-                                {code, intOf(em.Field("idechangemp"))});
+                    keepTypedCode(row, code, QStringLiteral("UPDATE echange_mp SET codeespece = ? WHERE idechangemp = ?"),
+                                  {code, intOf(em.Field("idechangemp"))});
                 }
                 if (code.contains(QLatin1Char(';'))) {
                     // A list of article codes: chosen at every export, never stored.
@@ -528,8 +600,9 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
             }
         }
 
-        sendNote(path, text, QStringLiteral("Projection"), logLines, idbl, reversal);
+        send = NoteSend{path, text, QStringLiteral("Projection"), logLines, QString()};
         return message;
+      });
     });
 }
 

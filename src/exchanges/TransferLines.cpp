@@ -4,6 +4,7 @@
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
 #include "data/AppData.h"
+#include "data/Connection.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
@@ -254,12 +255,19 @@ TransferOutcome AppendTransferText(const QString& path, const QString& text) {
         // Cut after the record: only a file left as it was then tells that
         // the lines never went; gone or changed, it went with them.
         if (cut && !(sizeBefore >= 0 && sizeBefore == recordedSize)) return TransferOutcome::AlreadySent;
-        KorvaneData::Transaction tx;
-        KorvaneData::Execute(QStringLiteral("DELETE FROM envoi_facturation WHERE programme = ? AND numbl = ?"), {programme, numbl});
-        KorvaneData::Execute(QStringLiteral("INSERT INTO envoi_facturation (programme, numbl, sens, tailleavant, etat) "
-                                            "VALUES (?, ?, ?, ?, 'E')"),
-                             {programme, numbl, sens, sizeBefore});
-        tx.Commit();
+        // Committed before the file is written even inside the caller's save
+        // (the board's): rolled back with it after a cut, it would let the
+        // note go twice once the accounting program has taken the file.
+        KorvaneData::CommitApart([&](const QSqlDatabase& db) {
+            const bool shared = db.connectionName() == KorvaneData::DBConnection().connectionName();
+            const auto run = [&](const QString& sql, const QVariantList& params) {
+                if (shared) KorvaneData::Execute(sql, params);
+                else KorvaneData::ExecOn(db, sql, params);
+            };
+            run(QStringLiteral("DELETE FROM envoi_facturation WHERE programme = ? AND numbl = ?"), {programme, numbl});
+            run(QStringLiteral("INSERT INTO envoi_facturation (programme, numbl, sens, tailleavant, etat) VALUES (?, ?, ?, ?, 'E')"),
+                {programme, numbl, sens, sizeBefore});
+        });
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))

@@ -129,7 +129,9 @@ bool FacturerBL(qint32 idbl, const std::function<void()>& envoi) {
     // A lock met at the first statements is tried again; past them the
     // exports hold the note, so nothing they write is written twice.
     return KorvaneData::RetryOnConflict([&](int) {
-        KorvaneData::Transaction t;
+        // The exports read the note in one snapshot: the one of this save,
+        // taken once the note's row is locked.
+        KorvaneData::Transaction t(KorvaneData::Reads::Snapshot);
         // The note's row first: two workstations sending it take turns, and
         // the second finds it sent (listed while it was still to invoice).
         KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl);

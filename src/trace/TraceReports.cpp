@@ -1,4 +1,5 @@
 #include "trace/TraceReports.h"
+#include "data/Transaction.h"
 
 #include "base/AppState.h"
 #include "base/Compat.h"
@@ -203,7 +204,9 @@ struct BatchUse {
 
 }  // namespace
 
-bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const QDate& fin, KorvaneFunctions::LongWork* work) {
+namespace {
+
+bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const QDate& fin, KorvaneFunctions::LongWork* work) {
     KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM stock_entree WHERE idmp = ? AND dateheureentree >= ? "
                                               "AND dateheureentree < ? ORDER BY dateheureentree;"),
                                {idmp, Midnight(debut), Midnight(fin.addDays(1))});
@@ -399,6 +402,17 @@ bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     csv.raw(QStringLiteral(";;;;;;;;") + QString::number(ordered));
     csv.close();
     return true;
+}
+
+}  // namespace
+
+bool ExportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const QDate& fin, KorvaneFunctions::LongWork* work) {
+    // Receipts, batches, deliveries and clients read in one state of the
+    // database: a batch saved meanwhile is in every part of the file or in none.
+    KorvaneData::Transaction snapshot(KorvaneData::Reads::Snapshot);
+    const bool written = exportEntreeMP(idmp, nommp, debut, fin, work);
+    snapshot.Commit();
+    return written;
 }
 
 }  // namespace Trace

@@ -5,6 +5,8 @@
 #include "ErrorOf.h"
 #include "FailingStatement.h"
 #include "exchanges/InvoicingExports.h"
+#include "data/Transaction.h"
+#include "planning/BoardActions.h"
 #include "shell/FrmInputBoxes.h"
 #include "shell/InputBoxes.h"
 
@@ -12,6 +14,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <utility>
 
 namespace {
 
@@ -541,5 +547,119 @@ TEST_P(InvoicingExportsTest, ReversalGoesToEachActiveProgram) {
 }
 
 QV_DB_TEST_SUITE(InvoicingExportsTest);
+
+// Two workstations on a server: while one sends a note, the other changes
+// what the note's records are made of.
+class InvoicingSnapshotTest : public qvtest::ExchangesTest {
+protected:
+    // The input boxes as the fake answers them, `meanwhile` run first: the
+    // other workstation's work while this one waits on its user.
+    struct MeanwhileUi : qvtest::FakeUi {
+        std::function<void()> meanwhile;
+        std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& def) override {
+            if (auto work = std::exchange(meanwhile, {})) work();
+            return FakeUi::inputBox(prompt, title, def);
+        }
+    };
+
+    // Two lines of formula VL 18 under contract 60 at 100 €/t, whose
+    // contract code is asked at the first line.
+    void twoContractLines() {
+        site();
+        formulaLine("VL18");
+        insertRow("commande_produit", {{"idproduit", 301}, {"idcommande", 200}, {"nomproduit", "VL 18"}, {"quantitecommandee", 5000},
+                                       {"quantitepesee", 5000}, {"quantitesac", 0}, {"prixproduit", 185}, {"iddepot", 5}});
+        insertRow("commande_planning", {{"idplanning", 100}, {"idproduit", 301}});
+        insertRow("commande_formule", {{"idproduit", 301}, {"idformulecompo", 50}, {"pourcentformule", 100}});
+        orderMP(301, 20, 100, 5000);
+        insertRow("contrat_client", {{"idcontrat", 60}, {"idclient", 10}, {"idformule", 5}, {"prixcontrat", 100},
+                                     {"commentairecontrat", ""}});
+        insertRow("contrat_op", {{"idcontrat", 60}, {"idproduit", 300}, {"quantiteop", 10000}});
+        insertRow("contrat_op", {{"idcontrat", 60}, {"idproduit", 301}, {"quantiteop", 5000}});
+    }
+
+    // The other workstation's change, committed on its own connection.
+    void otherWorkstation(const QString& sql) {
+        QSqlQuery q(secondConnection());
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
+};
+
+// The contract's price changed by another workstation while the note is
+// being sent: every record of the contract code carries one price, the one
+// the send started from (before, the price was read again for each line: 100
+// on the first line's records, 200 on the second's).
+TEST_P(InvoicingSnapshotTest, AContractPriceChangedDuringTheSendIsReadOnce) {
+    const struct {
+        const char* programme;
+        const char* sub;
+        int codeAt, priceAt;  // the article code and the price in a record
+    } cases[] = {{"Ceres", "", 24, 39}, {"Projection", "projection/", 32, 47}};
+    QDir().mkpath(partage() + "projection");
+    setting("ProjectionDossier", partage() + "projection");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.programme);
+        const bool ceres = QByteArray(c.programme) == "Ceres";
+        if (ceres) twoContractLines();
+        KorvaneData::Execute("UPDATE contrat_client SET prixcontrat = 100 WHERE idcontrat = 60");
+        KorvaneData::Execute("UPDATE formule SET codefacturecontrat = '' WHERE idformule = 5");
+        auto* fake = new MeanwhileUi;
+        fake->inputs = {QString("VLC")};
+        fake->meanwhile = [this] { otherWorkstation("UPDATE contrat_client SET prixcontrat = 200 WHERE idcontrat = 60"); };
+        std::unique_ptr<KorvaneFunctions::UiServices> previous = KorvaneFunctions::SetUi(std::unique_ptr<KorvaneFunctions::UiServices>(fake));
+        if (ceres) EXPECT_TRUE(CeresExportBL(500, false));
+        else EXPECT_EQ(ProjectionExportBL(500, false), "");
+        EXPECT_EQ(fake->prompts.size(), 1) << fake->prompts.join('\n').toStdString();
+        KorvaneFunctions::SetUi(std::move(previous));
+        QStringList prices;
+        for (const QString& record : QString::fromLatin1(transferFile(c.sub)).split("\r\n", Qt::SkipEmptyParts))
+            if (record.mid(c.codeAt, 15).trimmed() == "VLC") prices << record.mid(c.priceAt, 7);
+        EXPECT_EQ(prices.size(), 2) << transferFile(c.sub).toStdString();
+        EXPECT_EQ(prices.join(' '), "0010000 0010000") << transferFile(c.sub).toStdString();
+        KorvaneData::Execute("UPDATE bl SET facture = '0' WHERE idbl = 500");
+    }
+}
+
+// The board sends a note inside its own save, which a cut ends before its
+// commit, after the file got the note's records; the accounting program
+// takes the file; the board sends the note again: its records do not go a
+// second time (before, the send's record was rolled back with the board's
+// save, and nothing told that the note had gone).
+TEST_P(InvoicingSnapshotTest, ASendCutInsideTheBoardsSaveDoesNotGoTwice) {
+    site();
+    formulaLine();
+    QDir().mkpath(partage() + "projection");
+    setting("ProjectionDossier", partage() + "projection");
+    const struct {
+        const char* programme;
+        const char* sub;
+    } cases[] = {{"Ceres", ""}, {"Projection", "projection/"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.programme);
+        const bool ceres = QByteArray(c.programme) == "Ceres";
+        const auto send = [ceres] {
+            if (ceres) EXPECT_TRUE(CeresExportBL(500, false));
+            else EXPECT_EQ(ProjectionExportBL(500, false), "");
+        };
+        KorvaneData::Execute("UPDATE bl SET facture = '0' WHERE idbl = 500");
+        const int code = qvtest::ErrorOf([&] {
+            Planning::FacturerBL(500, [&] {
+                send();
+                KorvaneData::BeforeNextCommit([] { KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, "Coupure avant la fin"); });
+            });
+        });
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(facture(500), "0");
+        const QString file = partage() + c.sub + "RUDUSINE.TXT";
+        ASSERT_FALSE(qvtest::TempEnv::readFile(file).isEmpty());
+        ASSERT_TRUE(QFile::remove(file));  // taken by the accounting program
+
+        EXPECT_TRUE(Planning::FacturerBL(500, send));
+        EXPECT_FALSE(QFile::exists(file)) << "the note went twice";
+        EXPECT_EQ(facture(500), "1");
+    }
+}
+
+QV_SERVER_TEST_SUITE(InvoicingSnapshotTest);
 
 }  // namespace
