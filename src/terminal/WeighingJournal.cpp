@@ -177,32 +177,36 @@ QString StatutPeseeTexte(const QString& statut) {
     return texts.value(statut);
 }
 
+QStringList PiecesVerifiees(const QString& journal, const QString& file) {
+    KorvaneData::IncomingFormat format;
+    format.file = file;
+    format.ends = KorvaneData::LineEnds::CrLf;
+    format.needsLineEnd = false;
+    format.dropUnended = true;  // the terminal is still writing it
+    KorvaneData::IncomingFile reader(format);
+    QStringList pieces;
+    reader.ForEachLine(journal.toLatin1(), [&](QByteArrayView line) {
+        const QString piece = reader.Text(line);
+        // The terminal numbers its records on six digits.
+        const QString head = piece.left(6);
+        if (head.size() != 6 || !Chiffres(head))
+            reader.RefuseValue(QStringLiteral("N° d'enregistrement (champ 1)"), QStringLiteral("un nombre de six chiffres"),
+                               piece.section(QLatin1Char('\t'), 0, 0));
+        pieces << piece;
+    });
+    return pieces;
+}
+
 bool TraitementPesees(const QString& journal) {
     // The journal's length, not the journal: a failure's log line names the call, it does not hold thousands of records.
     return Trap("FrmVIv200.TraitementPesees", Propagate, {int(journal.size())}, [&] {
         if (journal.trimmed().isEmpty()) return true;
         qint32 compteur = KorvaneFunctions::CLng(
             KorvaneFunctions::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("0"))));
-        KorvaneData::IncomingFormat format;
-        format.file = QStringLiteral("journal des pesées");
-        format.ends = KorvaneData::LineEnds::CrLf;
-        format.needsLineEnd = false;
-        format.dropUnended = true;  // the terminal is still writing it
-        KorvaneData::IncomingFile reader(format);
         // Every record's number checked before the first is stored.
-        QStringList pieces;
+        const QStringList pieces = PiecesVerifiees(journal);
         QList<qint32> numbers;
-        reader.ForEachLine(journal.toLatin1(), [&](QByteArrayView line) {
-            const QString piece = reader.Text(line);
-            // The terminal numbers its records on six digits.
-            const QString head = piece.left(6);
-            const std::optional<qint32> n = head.size() == 6 ? Chiffres(head) : std::nullopt;
-            if (!n)
-                reader.RefuseValue(QStringLiteral("N° d'enregistrement (champ 1)"), QStringLiteral("un nombre de six chiffres"),
-                                   piece.section(QLatin1Char('\t'), 0, 0));
-            pieces << piece;
-            numbers << *n;
-        });
+        for (const QString& piece : pieces) numbers << *Chiffres(piece.left(6));
         bool stopped = false;
         for (qsizetype i = 0; i < pieces.size() && !stopped; ++i) {
             if (numbers[i] > compteur) {

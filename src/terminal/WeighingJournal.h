@@ -4,6 +4,7 @@
 // line for line is written into the batch (weighed quantities and times),
 // its conformity recomputed and, with AutoStock, its consumption posted.
 #include <QString>
+#include <QStringList>
 
 namespace Terminal {
 
@@ -20,10 +21,17 @@ enum StatutPesee : char {
 // The text the window shows for a status; empty for an unknown one.
 QString StatutPeseeTexte(const QString& statut);
 
+// The records of a journal (each ended by CR LF; a last piece with no end is
+// not one yet), every record's number checked to be the terminal's six
+// digits: a journal holding another is refused (KorvaneData::FileRefused)
+// naming its line, file being how the refusal names the journal.
+QStringList PiecesVerifiees(const QString& journal, const QString& file = QStringLiteral("journal des pesées"));
+
 // Stores the records of the journal whose number is above NoDernierePesee,
 // one by one, the counter following each. A record of the wrong number of
 // fields, or whose fields do not read (numbers, an existing date and time),
 // stops the storing with the transfer-error box; the records before it stay.
+// A journal PiecesVerifiees refuses stores nothing.
 // A record whose number is already stored is skipped. Yes when the storing
 // went through the whole journal.
 bool TraitementPesees(const QString& journal);

@@ -1,5 +1,6 @@
 #include "terminal/WeighingTable.h"
 
+#include "terminal/JournalRecords.h"
 #include "terminal/WeighingJournal.h"
 
 #include "base/Status.h"
@@ -7,6 +8,7 @@
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/Identifiers.h"
+#include "data/IncomingFile.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "base/Compat.h"
@@ -17,7 +19,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QStringDecoder>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace Terminal {
@@ -45,18 +47,20 @@ void tableNotify() {
     if (KorvaneFunctions::CommandInterpreter* commands = KorvaneFunctions::services::commands.get()) commands->Exec(QStringLiteral("son notify"));
 }
 
-// The file as the terminal's software writes it (Windows-1252), every line,
-// the last one too, followed by CR LF.
+// The file as the terminal's software writes it (Windows-1252, a line ended
+// by CR LF, CR or LF), as the journal the terminal sends: every line, the
+// last one too, followed by CR LF.
 QString readWholeFile(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, file + QStringLiteral(" : ") + f.errorString());
-    QStringDecoder decode("windows-1252");
-    QString text = decode(f.readAll());
-    if (text.isEmpty()) return text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.last().isEmpty()) lines.removeLast();
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    KorvaneData::IncomingFormat format;
+    format.file = QFileInfo(file).fileName();
+    format.ends = KorvaneData::LineEnds::CrOrLf;
+    format.needsLineEnd = false;
+    KorvaneData::IncomingFile reader(format);
+    QString text;
+    reader.ForEachLine(f, [&](QByteArrayView line) { text += reader.Text(line) + QStringLiteral("\r\n"); });
+    return text;
 }
 
 }  // namespace
@@ -145,10 +149,13 @@ void NumeroPeseePlusUn() {
 void ImporterFichierPesees(const QString& file) {
     tablePlugin(QStringLiteral("Lecture du fichier..."));
     const QString text = readWholeFile(file);
-    if (!text.isEmpty() && KorvaneFunctions::IsNumeric(text.left(6))) {
+    // A file that opens with a record is checked whole before the counter moves; another is no journal, and only analysed.
+    const std::optional<qint32> first = text.left(6).size() == 6 ? Chiffres(text.left(6)) : std::nullopt;
+    const QStringList pieces = first ? PiecesVerifiees(text, QFileInfo(file).fileName()) : QStringList();
+    if (!pieces.isEmpty()) {
         KorvaneFunctions::StatusPlugin(QStringLiteral("Traitement des pesées..."));
         // Every record of the file, from its first one on, is new.
-        const qint32 premier = KorvaneFunctions::CLng(text.left(6));
+        const qint32 premier = *Chiffres(pieces.first().left(6));
         KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(qint64(premier) - 1));
         QCoreApplication::processEvents();
         TraitementPesees(text);

@@ -24,6 +24,7 @@
 #include "formulas/AllixFile.h"
 #include "formulas/FormulaImport.h"
 #include "terminal/WeighingJournal.h"
+#include "terminal/WeighingTable.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -175,6 +176,21 @@ const std::vector<Import>& imports() {
           {"duplicate", journalRecord(101, "00700")}},
          [](const QString&, const QByteArray& bytes) { Terminal::TraitementPesees(QString::fromLatin1(bytes)); },
          0},
+        {"weighing file (.pes)", "terminal/WeighingTable.cpp",
+         [](int i) { return journalRecord(101 + i); }, {}, "\r\n",
+         {{"too long", journalRecord(101, "0060000")},
+          {"no number", journalRecord(101).replace("000101", "00a101")},
+          {"overflow", "999999999999\tx"},
+          {"negative", journalRecord(101).replace("000101", "-00101")},
+          {"bad date", journalRecord(101, "00600", "31/02/2026")},
+          {"duplicate", journalRecord(101, "00700")}},
+         [](const QString& folder, const QByteArray& bytes) {
+             writeFile(folder + "journal.pes", bytes);
+             // As the window's menu runs it.
+             KorvaneFunctions::Trap("FrmVIv200.CmdImportPesees", KorvaneFunctions::Report, {},
+                                    [&] { Terminal::ImporterFichierPesees(folder + "journal.pes"); });
+         },
+         1},
     };
     return all;
 }
@@ -315,6 +331,10 @@ const std::map<QString, std::map<QString, QString>> kExpected = {
      {{"empty", "read"}, {"one line", "read"}, {"no line end", "read"}, {"LF ends", "refused"}, {"CR ends", "refused"},
       {"BOM", "read"}, {"code page", "refused"}, {"too long", "read"}, {"no number", "refused"}, {"overflow", "IDe 200"},
       {"negative", "refused"}, {"bad date", "IDe 200"}, {"duplicate", "read"}, {"line too long", "refused"}, {"50 MB", "refused"}}},
+    {"weighing file (.pes)",
+     {{"empty", "read"}, {"one line", "read"}, {"no line end", "IDe 200"}, {"LF ends", "read"}, {"CR ends", "read"},
+      {"BOM", "read"}, {"code page", "refused"}, {"too long", "read"}, {"no number", "refused"}, {"overflow", "IDe 200"},
+      {"negative", "refused"}, {"bad date", "read"}, {"duplicate", "read"}, {"line too long", "refused"}, {"50 MB", "refused"}}},
 };
 
 TEST_P(FileWalkerTest, EveryImportTakesEveryBadFile) {
