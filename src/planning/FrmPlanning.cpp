@@ -322,6 +322,7 @@ bool FrmPlanning::Modif(int idplanning) {
         } redraw{LstPlanning};
 
         m_decidedEntete = Planning::DecisionEntete(idplanning);
+        m_decidedFin = Planning::DecisionFinalisation(idplanning);
         const Planning::TripView v = Planning::LireTrip(idplanning, options);
         if (v.outcome == Planning::TripView::Outcome::NotFound) {
             KorvaneFunctions::DoBeep();
@@ -714,7 +715,7 @@ void FrmPlanning::BtnFin_Click() {
             Planning::ConfirmerTraceFact(n);
             return;
         }
-        Planning::Archiver(n, ChkVidangeCamion->isChecked());
+        Planning::Archiver(n, ChkVidangeCamion->isChecked(), m_decidedFin);
         status(QStringLiteral("Planning archivé"), KorvaneFunctions::IconSave1);
         unload();
     });

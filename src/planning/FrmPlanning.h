@@ -117,6 +117,8 @@ private:
     KorvaneData::Precondition m_decidedBL;
     // The header as the window read it, for its save.
     KorvaneData::Precondition m_decidedEntete;
+    // The loads and missing notes as the window read them, for "Finaliser".
+    KorvaneData::Precondition m_decidedFin;
 };
 
 namespace Planning {

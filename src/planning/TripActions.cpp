@@ -439,10 +439,21 @@ bool BLManquants(qint32 idplanning) {
     return manque;
 }
 
-void Archiver(qint32 idplanning, bool vidangeFaite) {
+KorvaneData::Precondition DecisionFinalisation(qint32 idplanning) {
+    KorvaneData::Precondition p;
+    // The trip's loads and its notes, both under the trip's lock.
+    p.Read(QStringLiteral("SELECT idcommandeplanning, idproduit FROM commande_planning WHERE idplanning = ? ORDER BY idcommandeplanning"),
+           {idplanning}, QStringLiteral("Un autre poste vient d'ajouter ou de retirer un produit de ce planning."))
+        .Read(QStringLiteral("SELECT idbl FROM bl WHERE idplanning = ? ORDER BY idbl"), {idplanning},
+              QStringLiteral("Un autre poste vient de faire ou de supprimer un bon de livraison de ce planning."));
+    return p;
+}
+
+void Archiver(qint32 idplanning, bool vidangeFaite, const KorvaneData::Precondition& decided) {
     KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
         lockTripToFinalise(idplanning);
+        decided.Recheck(QStringLiteral(" Il n'a pas été finalisé."));
         // Traceability and invoicing confirmed with the archiving, not before it: a header
         // saved in between would untick them on an archived trip.
         if (vidangeFaite)

@@ -139,6 +139,10 @@ bool BLManquants(qint32 idplanning);
 // archived, its lines at '3' and every order recomputed, in one transaction
 // under the trip's lock; a ticked full-emptying box is stored as done. A trip
 // deleted or archived meanwhile by another workstation is refused.
-void Archiver(qint32 idplanning, bool vidangeFaite);
+// `decided`: the trip's loads and notes, as the editor read them
+// (DecisionFinalisation), read again under the trip's
+// lock; changed meanwhile, the trip is not finalised (a refusal saying so).
+void Archiver(qint32 idplanning, bool vidangeFaite, const KorvaneData::Precondition& decided);
+KorvaneData::Precondition DecisionFinalisation(qint32 idplanning);
 
 }  // namespace Planning

@@ -123,7 +123,7 @@ qint32 dayTurn(qint32 turn, qint32 firstFab) {
     Planning::AjouterCharge(idplanning, idproduit, 1, Planning::DecisionCharge(idplanning, idproduit));
     Planning::CreerBL(IdClient, idplanning, now, Planning::LireLignesClient(IdClient, idplanning).decided);
     Planning::ConfirmerTraceFact(idplanning);
-    Planning::Archiver(idplanning, false);
+    Planning::Archiver(idplanning, false, Planning::DecisionFinalisation(idplanning));
     return GetCount("SELECT COALESCE(MAX(idbl), 0) FROM bl WHERE idplanning = ?", {idplanning});
 }
 

@@ -567,9 +567,10 @@ TEST_P(WorkstationRaceTest, RecordOfAClientMergedMeanwhileIsRefused) {
     const qint32 idclient = qvws::FirstMergeClient;
     std::optional<Clients::FicheClient> fiche = Clients::LireFiche(idclient);
     ASSERT_TRUE(fiche);
+    const KorvaneData::Precondition lue = Clients::DecisionFiche(idclient);
     EXPECT_TRUE(runOther("transfert_client", 0).startsWith("OK"));
     fiche->tels = {{"0299000000", "Bureau"}};
-    EXPECT_TRUE(shownBy([&] { Clients::EnregistrerFiche(*fiche, false); }).contains(Clients::MessageFicheDisparue()));
+    EXPECT_TRUE(shownBy([&] { Clients::EnregistrerFiche(*fiche, false, lue); }).contains(Clients::MessageFicheDisparue()));
     for (const char* table : {"client", "client_tel", "client_cdc", "client_fact"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idclient = ?").arg(table), {idclient}), 0) << table;
 }
@@ -583,7 +584,7 @@ TEST_P(WorkstationRaceTest, RepresentativeGivenAClientMeanwhileIsNotDeleted) {
     f.noclient = "R00001";
     f.nomclient = "Client du second";
     f.idcommercial = 2;
-    const QString other = interleaved("suppression_commercial", [&] { Clients::EnregistrerFiche(f, true); });
+    const QString other = interleaved("suppression_commercial", [&] { Clients::EnregistrerFiche(f, true, {}); });
     EXPECT_TRUE(other.startsWith("REFUSED")) << other.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM commercial WHERE idcommercial = 2"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM client WHERE idcommercial = 2"), 1);
@@ -810,8 +811,8 @@ TEST_P(WorkstationRaceTest, LoadMovedWhileItsTripsChangeIsRefused) {
         QString refusal;  // the start of what the mover is told
     } cases[] = {
         {"note made on its trip", [&] { Planning::CreerBL(2, depuis, KorvaneFunctions::SysClock().now(), Planning::LireLignesClient(2, depuis).decided); }, Planning::MessageChargeSurBL()},
-        {"its trip archived", [&] { Planning::Archiver(depuis, false); }, Planning::MessagePlanningArchive()},
-        {"the other trip archived", [&] { Planning::Archiver(vers, false); }, Planning::MessagePlanningArchive()},
+        {"its trip archived", [&] { Planning::Archiver(depuis, false, Planning::DecisionFinalisation(depuis)); }, Planning::MessagePlanningArchive()},
+        {"the other trip archived", [&] { Planning::Archiver(vers, false, Planning::DecisionFinalisation(vers)); }, Planning::MessagePlanningArchive()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -831,7 +832,7 @@ TEST_P(WorkstationRaceTest, LoadMovedWhileItsTripsChangeIsRefused) {
         insertRow("preplanning", {{"idpreplanning", 1}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
         insertRow("preplanning_produit", {{"idpreplanning", 1}, {"idproduit", qvws::DelTripLine(0, 0)}});
     }
-    const QString other = interleaved("chargement_preplanning", [] { Planning::Archiver(qvws::FirstDelTrip, false); });
+    const QString other = interleaved("chargement_preplanning", [] { Planning::Archiver(qvws::FirstDelTrip, false, Planning::DecisionFinalisation(qvws::FirstDelTrip)); });
     EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessagePlanningArchive()).toStdString());
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {qvws::FirstDelTrip}), 0);
     Execute("UPDATE planning SET statutplanning = '0' WHERE idplanning = ?", {qvws::FirstDelTrip});
@@ -992,6 +993,46 @@ TEST_P(WorkstationRaceTest, LoadDecidedBeforeARequirementOfFullEmptyingIsRefused
     Execute("UPDATE planning SET idcamion = 8 WHERE idplanning = ?", {trip});
     EXPECT_EQ(Planning::AjouterCharge(trip, ligne, 1, Planning::DecisionCharge(trip, ligne)), "");
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {trip}), 1);
+}
+
+// A client card open while another workstation's card gave the client a
+// cahier des charges: the save wrote the list it showed and the requirement
+// was gone, unseen. Now the save reads the card again under the client's
+// lock and refuses.
+TEST_P(WorkstationRaceTest, CardSavedOverAnotherWorkstationsChangeIsRefused) {
+    insertRow("cdc", {{"idcdc", 90}, {"titrecdc", "Soak vidange"}, {"textecdc", ""}, {"vidangecamion", "1"}});
+    const qint32 idclient = 2;
+    const KorvaneData::Precondition lue = Clients::DecisionFiche(idclient);
+    std::optional<Clients::FicheClient> fiche = Clients::LireFiche(idclient);
+    ASSERT_TRUE(fiche);
+    EXPECT_EQ(runOther("cdc_vidange"), "OK");
+    fiche->commentaire = "Livrer le matin";
+    EXPECT_EQ(shownBy([&] { Clients::EnregistrerFiche(*fiche, false, lue); }), Clients::MessageFicheChangee());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM client_cdc WHERE idclient = ? AND idcdc = 90", {idclient}), 1) << "the other's requirement kept";
+    EXPECT_EQ(Clients::EnregistrerFiche(*Clients::LireFiche(idclient), false, Clients::DecisionFiche(idclient)), idclient)
+        << "read again, the card saves";
+}
+
+// A trip editor opened on an empty trip, its boxes ticked; another workstation
+// then loaded a line of a client with no note, and "Finaliser" archived the
+// trip with the load on it, its note never made. Now the finalising reads the
+// trip's loads and missing notes again under its lock and refuses.
+TEST_P(WorkstationRaceTest, TripFinalisedFromAnEditorOpenedBeforeALoadIsRefused) {
+    const qint32 trip = qvws::FirstTrip;
+    insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Huit cases"}, {"nbcases", 8}, {"capacites", ""}, {"affichercamion", "1"}});
+    Execute("UPDATE planning SET idcamion = 7 WHERE idplanning = ?", {trip});
+    QPointer<FrmPlanning> w = new FrmPlanning;
+    ASSERT_TRUE(w->Modif(trip));
+    w->ChkTraceOK->setChecked(true);
+    w->ChkFactOK->setChecked(true);
+    EXPECT_EQ(runOther("charge", 0), "OK");
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);  // "Il manque des bons de livraison…": finalise all the same
+    w->BtnFin_Click();
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_EQ(ui->boxes.last().text.toStdString(),
+              "Un autre poste vient d'ajouter ou de retirer un produit de ce planning. Il n'a pas été finalisé.");
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT statutplanning FROM planning WHERE idplanning = ?", {}, {trip}), "0");
+    delete w.data();
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);
