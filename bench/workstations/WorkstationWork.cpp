@@ -30,7 +30,9 @@
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "planning/LoadDetails.h"
 #include "planning/PrePlannings.h"
+#include "manufacturing/OrderStatuses.h"
 #include "planning/TripActions.h"
 #include "clients/ClientAccounts.h"
 #include "rawmaterials/MPCard.h"
@@ -387,8 +389,11 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o.key = p;
     } else if (kind == "bl") {
         const qint32 idclient = 2 + round % Clients;
-        const Planning::BLCree made = Planning::CreerBL(idclient, 1 + round, now);
+        // As the trip editor: "Créer BL" is offered only for a client with loads, all weighed.
+        const Planning::LignesClient lignes = Planning::LireLignesClient(idclient, 1 + round);
         o.done = true;
+        if (!lignes.any || !lignes.toutesPesees) return o;
+        const Planning::BLCree made = Planning::CreerBL(idclient, 1 + round, now, lignes.decided);
         if (made.outcome == Planning::BLCree::Outcome::Created) o.key = QString::number(made.idbl);
     } else if (kind == "journal_pesees") {
         Terminal::TraitementPesees(JournalOf(1 + round));
@@ -404,7 +409,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         f.nomclient = QStringLiteral("Nouveau client %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
         o.key = f.nomclient;
         o.done = Clients::ValiderFiche(f.noclient, f.nomclient) == Clients::RefusFiche::Aucun &&
-                 Clients::EnregistrerFiche(f, true) > 0;
+                 Clients::EnregistrerFiche(f, true, {}) > 0;
     } else if (kind == "formule_nouvelle") {
         Formulas::FormuleInput in;
         in.nomformule = QStringLiteral("Formule %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
@@ -468,13 +473,22 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         RunOne(QStringLiteral("archivage"), round, ws);
         o.done = true;
     } else if (kind == "charge") {
-        Planning::AjouterCharge(FirstTrip + 2 * round + ws % 2, TripLine(round, ws), 1 + ws % Postes);
+        const qint32 trip = FirstTrip + 2 * round + ws % 2;
+        Planning::AjouterCharge(trip, TripLine(round, ws), 1 + ws % Postes, Planning::DecisionCharge(trip, TripLine(round, ws)));
+        // Weighed once loaded, as the terminal's weighing leaves it: its note can then be made.
+        Execute("UPDATE commande_produit SET quantitepesee = quantitecommandee WHERE idproduit = ?", {TripLine(round, ws)});
         o.done = true;
     } else if (kind == "bl_tournee") {
-        o.done = Planning::CreerBL(2, FirstTrip + 2 * round + ws % 2, now).outcome != Planning::BLCree::Outcome::NoRepresentative;
+        const qint32 trip = FirstTrip + 2 * round + ws % 2;
+        const Planning::LignesClient lignes = Planning::LireLignesClient(2, trip);
+        if (!lignes.any || !lignes.toutesPesees) {  // the editor's button is off
+            o.done = true;
+            return o;
+        }
+        o.done = Planning::CreerBL(2, trip, now, lignes.decided).outcome != Planning::BLCree::Outcome::NoRepresentative;
     } else if (kind == "archivage") {
         const qint32 trip = FirstTrip + 2 * round + ws % 2;
-        if (!Planning::BLManquants(trip)) Planning::Archiver(trip, false);
+        if (!Planning::BLManquants(trip)) Planning::Archiver(trip, false, Planning::DecisionFinalisation(trip));
         o.done = true;
     } else if (kind == "export_facturation") {
         // The planning board lists the notes still to invoice; the price typed, the note goes to Ceres.
@@ -523,7 +537,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             o.key = QStringLiteral("-%1").arg(trip);
         } else {
             const qint32 ligne = DelTripLine(round, ws);
-            if (const QString refus = Planning::AjouterCharge(trip, ligne, 1); !refus.isEmpty()) {
+            if (const QString refus = Planning::AjouterCharge(trip, ligne, 1, Planning::DecisionCharge(trip, ligne)); !refus.isEmpty()) {
                 KorvaneFunctions::MsgBox(refus);
                 return o;
             }
@@ -618,6 +632,34 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             return o;
         }
         o.done = true;
+    } else if (kind == "pesee_nulle") {  // the load-details dialog's OK, for the race tests
+        // The line's last load on the second of its two trips, its weighed quantity typed as 0.
+        const qint32 charge = GetCount("SELECT MAX(idcommandeplanning) FROM commande_planning WHERE idplanning = ? AND idproduit = ?",
+                                       {FirstMoveTrip + 2 * round + 1, MoveLine(round)});
+        const Planning::LoadDetails d = Planning::LireDetailsCharge(charge);
+        if (!d.found) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(aucune charge à modifier)"));
+            return o;
+        }
+        Planning::DetailsSaisis saisis;
+        saisis.idcommandeplanning = charge;
+        saisis.idproduit = d.idproduit;
+        saisis.nettcase = d.nettcase;
+        saisis.quantitepesee = 0;
+        saisis.quantiteSaisie = true;
+        Planning::EnregistrerDetailsCharge(saisis);
+        o.done = true;
+    } else if (kind == "cdc_vidange") {  // the client card's OK, for the race tests
+        // The client of the round's moved line given the cahier des charges "Soak vidange".
+        const qint32 idclient = Manufacturing::GetProduitClientID(MoveLine(round));
+        const KorvaneData::Precondition lue = Clients::DecisionFiche(idclient);
+        std::optional<Clients::FicheClient> f = Clients::LireFiche(idclient);
+        if (!f) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(aucun client)"));
+            return o;
+        }
+        f->cdc << QStringLiteral("Soak vidange");
+        o.done = Clients::EnregistrerFiche(*f, false, lue) > 0;
     } else if (kind == "correction_entree") {  // the receipt window's Modifier, for the race tests
         // The last receipt of BalanceMp loaded, its quantity (when the window
         // lets it be changed) corrected, then OK.
@@ -687,7 +729,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         h.iddepot = 20;
         h.nomchauffeur = QStringLiteral("Soak %1").arg(ws);
         h.dateheure = now;
-        if (const QString refus = Planning::EnregistrerEntete(TruckTrip(round), h); !refus.isEmpty()) {
+        if (const QString refus = Planning::EnregistrerEntete(TruckTrip(round), h, Planning::DecisionEntete(TruckTrip(round))); !refus.isEmpty()) {
             KorvaneFunctions::MsgBox(refus);
             return o;
         }
@@ -839,13 +881,13 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         const qint32 trip = FinalTrip(round);
         if (ws % 2 == 0) {
             if (Planning::BLManquants(trip)) Planning::ConfirmerTraceFact(trip);
-            else Planning::Archiver(trip, false);
+            else Planning::Archiver(trip, false, Planning::DecisionFinalisation(trip));
         } else {
             Planning::HeaderValues h;
             h.iddepot = 20;
             h.nomchauffeur = QStringLiteral("Soak %1").arg(ws);
             h.dateheure = now;
-            if (const QString refus = Planning::EnregistrerEntete(trip, h); !refus.isEmpty()) {
+            if (const QString refus = Planning::EnregistrerEntete(trip, h, Planning::DecisionEntete(trip)); !refus.isEmpty()) {
                 KorvaneFunctions::MsgBox(refus);
                 return o;
             }

@@ -130,7 +130,9 @@ struct Outcome {
 // "echange_cereale": the round's cereal deleted, an exchange saved on its raw
 // material; "retrait_mp_cereale": the cereal's raw material taken off its list;
 // "retrait_charge": the load of MoveLine(round) on trip FirstMoveTrip +
-// 2 * round + 1 taken off; "finalisation_entete": trip FinalTrip(round) finalised (even workstations)
+// 2 * round + 1 taken off; "pesee_nulle": its weighed quantity typed as 0 in the
+// load-details dialog; "cdc_vidange": its client given the cahier des charges
+// "Soak vidange" on its card; "finalisation_entete": trip FinalTrip(round) finalised (even workstations)
 // or its header saved with the boxes as opened (odd ones); "ligne_facturee":
 // the note's line ExportLine(round) saved with a price of its own by an order
 // window opened before the board invoiced it; "formule_modifiee": formula 2

@@ -144,7 +144,24 @@ QString MessageClientFactDisparu() {
                           "la fiche n'a pas été enregistrée.");
 }
 
-qint32 EnregistrerFiche(const FicheClient& f, bool nouveau) {
+KorvaneData::Precondition DecisionFiche(qint32 idclient) {
+    KorvaneData::Precondition p;
+    p.Read(QStringLiteral("SELECT noclient, nomclient, adresse, codepostal, commune, idcommercial, idcommercial2, itineraire, "
+                          "commentaire, consignesfab, consignesfact, consignesliv, modepaiement, echeancepaiement, codestatut "
+                          "FROM client WHERE idclient = ?"),
+           {idclient}, MessageFicheChangee())
+        .Read(QStringLiteral("SELECT idcdc FROM client_cdc WHERE idclient = ? ORDER BY idcdc"), {idclient}, MessageFicheChangee())
+        .Read(QStringLiteral("SELECT numerotel, desctel FROM client_tel WHERE idclient = ? ORDER BY idclienttel"), {idclient},
+              MessageFicheChangee())
+        .Read(QStringLiteral("SELECT idclientfact FROM client_fact WHERE idclient = ?"), {idclient}, MessageFicheChangee());
+    return p;
+}
+
+QString MessageFicheChangee() {
+    return QStringLiteral("Un autre poste vient de modifier la fiche de ce client : elle n'a pas été enregistrée.");
+}
+
+qint32 EnregistrerFiche(const FicheClient& f, bool nouveau, const KorvaneData::Precondition& decided) {
     return Trap("AppData.EnregistrerFiche", Propagate, {f.idclient, f.noclient, nouveau}, [&] {
         KorvaneData::Transaction t;
         // The client and the one invoiced in its place (in key order), then its
@@ -158,6 +175,8 @@ qint32 EnregistrerFiche(const FicheClient& f, bool nouveau) {
         for (qint32 id : clients)
             if (!KorvaneData::LockRow(QStringLiteral("client"), QStringLiteral("idclient"), id))
                 KorvaneData::RefusAutrePoste(id == f.idclient && !nouveau ? MessageFicheDisparue() : MessageClientFactDisparu());
+        // The card as the window showed it: another workstation's change is not overwritten unseen.
+        if (!nouveau) decided.Recheck();
         QList<qint32> commerciaux{f.idcommercial};
         if (f.idcommercial2 != 0 && f.idcommercial2 != f.idcommercial) commerciaux << f.idcommercial2;
         std::sort(commerciaux.begin(), commerciaux.end());

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Precondition.h"
 // The client file as its window edits it: the client row with its payment,
 // term and status choices, the cahiers des charges it requires (client_cdc), its
 // phone numbers in the order the user gave them (client_tel) and its
@@ -71,7 +72,14 @@ CompteFact LireCompteFact(qint32 idclient);
 // invoiced in its place, then the representatives are locked first; one of
 // them merged or deleted meanwhile refuses the save (MessageFicheDisparue,
 // MessageClientFactDisparu, or the representative's), nothing written.
-qint32 EnregistrerFiche(const FicheClient& fiche, bool nouveau);
+// `decided`: the card as the window read it (DecisionFiche), read again under
+// the client's lock; changed meanwhile by another workstation, the save is
+// refused (MessageFicheChangee), nothing written. Empty for a new client.
+qint32 EnregistrerFiche(const FicheClient& fiche, bool nouveau, const KorvaneData::Precondition& decided);
+// What the card shows of a stored client: its row, its cahiers des charges,
+// phones and invoicing account, as read when the window was filled.
+KorvaneData::Precondition DecisionFiche(qint32 idclient);
+QString MessageFicheChangee();
 QString MessageFicheDisparue();
 QString MessageClientFactDisparu();
 

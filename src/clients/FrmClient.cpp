@@ -224,6 +224,7 @@ bool FrmClient::eventFilter(QObject* watched, QEvent* e) {
 
 void FrmClient::Modif(qint32 idclient) {
     Trap("FrmClient.Modif", Propagate, {idclient}, [&] {
+        m_decided = Clients::DecisionFiche(idclient);
         const auto f = Clients::LireFiche(idclient);
         if (!f) return;
         TxtNoInt->setText(QString::number(f->idclient));
@@ -369,7 +370,7 @@ void FrmClient::BtnOK_Click() {
                       : fact == 2 ? CompteFact::Selection
                                   : CompteFact::AutreClient;
         f.fact.idclientfact = fact >= PremierClientFact ? CmbFacturation->currentData().toInt() : 0;
-        Clients::EnregistrerFiche(f, m_nouveau);
+        Clients::EnregistrerFiche(f, m_nouveau, m_nouveau ? KorvaneData::Precondition() : m_decided);
         Clients::ClientStatus(m_nouveau ? QStringLiteral("Client ajouté !") : QStringLiteral("Client modifié !"), 1, 5000);
         closeWindow();
     });

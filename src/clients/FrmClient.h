@@ -3,6 +3,8 @@
 // postal code, two representatives, directions, comment, instructions,
 // payment, status, invoicing account, cahiers des charges and phone numbers. Its
 // save writes them all at once and closes the window.
+#include "data/Precondition.h"
+
 #include <QWidget>
 
 class CtlListe;
@@ -85,6 +87,8 @@ private:
     void phoneLine(int row, const QString& numero, const QString& desc);
 
     bool m_nouveau = true;
+    // The stored card as the window read it, for its save.
+    KorvaneData::Precondition m_decided;
 };
 
 namespace Clients {

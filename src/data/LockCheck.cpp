@@ -91,6 +91,7 @@ struct TableInfo {
     QString key;                      // its first key column
     QHash<QString, QString> guarded;  // column -> parent table
     QList<const Derived*> derived;
+    QHash<QString, QString> states;   // state column -> what it gates
 };
 
 const QHash<QString, TableInfo>& tables() {
@@ -101,6 +102,7 @@ const QHash<QString, TableInfo>& tables() {
             info.rank = LockRank(t.name);
             info.key = t.keyColumns().value(0).toLower();
             for (const schema::GuardedReference& g : t.guardedReferences) info.guarded.insert(g.column.toLower(), g.parent.toLower());
+            for (const schema::StateColumn& c : t.states) info.states.insert(c.column.toLower(), c.gates);
         }
         for (const Derived& d : DerivedValues) h[QString::fromLatin1(d.table)].derived << &d;
         return h;
@@ -130,6 +132,8 @@ struct Parsed {
     QStringList columns;   // INSERT: its columns; UPDATE: the columns set
     QList<int> params;     // the parameter each column takes, -1 when not one "?", NamesNothing for a literal 0 or NULL
     QString whereColumn;   // UPDATE, DELETE: the first column of the WHERE clause
+    QSet<QString> words;      // every word of the statement ("*" for a whole row)
+    QSet<QString> whereWords; // UPDATE: the words of its WHERE clause
 };
 
 QString tableName(const Token& t) {
@@ -150,6 +154,18 @@ Parsed parse(const QString& sql) {
             const QString t = tableName(ts[i + 1]);
             if (!t.isEmpty()) p.read.insert(t);
         }
+    }
+    bool inWhere = false;
+    for (qsizetype i = 0; i < ts.size(); ++i) {
+        const Token& t = ts[i];
+        if (t.kind == Token::Word) p.words.insert(t.text.toString().toLower());
+        // A whole row selected (SELECT *, t.*), not a comment's star.
+        else if (t.text == QLatin1String("*") && i > 0 &&
+                 (is(ts[i - 1], "select") || is(ts[i - 1], "distinct") || ts[i - 1].kind == Token::Comma ||
+                  (ts[i - 1].kind == Token::Word && ts[i - 1].text.isEmpty())))
+            p.words.insert(QStringLiteral("*"));
+        if (t.depth == 0 && is(t, "where")) inWhere = true;
+        else if (inWhere && t.kind == Token::Word) p.whereWords.insert(t.text.toString().toLower());
     }
     const Token& first = ts[0];
     if (is(first, "select") || is(first, "with")) {
@@ -269,6 +285,7 @@ struct Work {
     QHash<QString, int> firstRead;  // table -> first statement reading it
     QHash<QString, int> lastRead;
     QHash<QString, int> unlocked;  // table read with no lock on its owner, not read again under it -> statement
+    QSet<QString> statesRead;      // "table.column": a state read under the row's lock
     int commits = 0;               // of the action: transactions that wrote, and writes outside one
     bool wrote = false;            // the transaction wrote a ranked table, not all of it excepted
     qint64 action = 0;             // the user action it belongs to (KorvaneFunctions::CurrentAction)
@@ -465,6 +482,32 @@ void noteReads(Work& w, const QSet<QString>& read, const QStringList& locked, in
     }
 }
 
+// The states a read in a transaction sees under their rows' lock (the table
+// or its owner locked or written before, or locked by this very read).
+void noteStatesRead(Work& w, const Parsed& p) {
+    for (const QString& t : p.read) {
+        const TableInfo* ti = info(t);
+        if (!ti || ti->states.isEmpty()) continue;
+        if (!w.taken.contains(t) && !w.taken.contains(LockOwner(t)) && !p.locked.contains(t)) continue;
+        for (auto it = ti->states.constBegin(); it != ti->states.constEnd(); ++it)
+            if (p.words.contains(it.key()) || p.words.contains(QStringLiteral("*"))) w.statesRead.insert(t + QLatin1Char('.') + it.key());
+    }
+}
+
+// Rule 6: a state set without looking at the state it replaces.
+void checkStates(Work& w, const Parsed& p, const TableInfo& ti) {
+    for (const QString& c : p.columns) {
+        const auto st = ti.states.constFind(c);
+        if (st == ti.states.constEnd()) continue;
+        if (w.statesRead.contains(p.target + QLatin1Char('.') + c) || p.whereWords.contains(c) || excepted(6, p.target, c)) continue;
+        violation(w, 6,
+                  QStringLiteral("rule 6 (no blind write of a state): %1.%2 (%3) set without the row read under its lock first, "
+                                 "nor the state it expects named in the UPDATE's WHERE")
+                      .arg(p.target, c, *st));
+        return;
+    }
+}
+
 // Rule 5: a write of an owner's rows decided from its rows read without its lock.
 void checkDecidingReads(Work& w, const QString& target) {
     if (!checker().strict) return;
@@ -557,7 +600,10 @@ void Statement(const QString& connection, const QString& sql, const QVariantList
         w.lastRead.insert(t, at);
     }
     if (p.kind == Parsed::Read) {
-        if (c.inTransaction) noteReads(w, p.read, {}, at);
+        if (c.inTransaction) {
+            noteReads(w, p.read, {}, at);
+            if (checker().strict) noteStatesRead(w, p);
+        }
         return;
     }
     if (p.kind == Parsed::Lock) {
@@ -569,6 +615,7 @@ void Statement(const QString& connection, const QString& sql, const QVariantList
                 take(w, t, at);
             }
             noteReads(w, p.read, p.locked, at);  // its subqueries' tables are read, not locked
+            if (checker().strict) noteStatesRead(w, p);
         }
         return;
     }
@@ -587,6 +634,7 @@ void Statement(const QString& connection, const QString& sql, const QVariantList
     } else if (counted(p.target) && !excepted(4, p.target, p.columns.value(0))) {
         countCommit(c, p.target + QStringLiteral(" written outside a transaction"));
     }
+    if (p.kind == Parsed::Update && checker().strict) checkStates(w, p, *ti);
     if (p.kind == Parsed::Insert || p.kind == Parsed::Update) {
         checkReferences(w, p, *ti, params, c.inTransaction);
         checkDerived(w, p, *ti, c.inTransaction);

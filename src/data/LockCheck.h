@@ -22,7 +22,11 @@
 //      transaction that wrote, or a statement outside one, each a commit);
 //   5. (unless QV_LOCKCHECK=basic) in a transaction, an owner's rows changed
 //      or deleted after the owner's own row (what an account has left, a trip
-//      archived) was read without its lock and not read again under it.
+//      archived) was read without its lock and not read again under it;
+//   6. (unless QV_LOCKCHECK=basic) an UPDATE that sets a `state` column of
+//      schema.def (a note invoiced, a trip archived) without the row read,
+//      that column included, under its lock earlier in the transaction, and
+//      without the state it expects named in its own WHERE.
 // A finding that is right as it is goes in the one list of exceptions
 // (LockCheck.cpp), with its reason, and in HACKING.md.
 //

@@ -240,8 +240,16 @@ QList<ExchangeOperation> exchangeOperations(qint32 idproduit) {
     return out;
 }
 
+// The mark follows what was just sent (or that there is nothing to send),
+// whatever it was: set under the note's lock, its state read there, so that
+// a workstation sending it at the same moment (FacturerBL, which refuses a
+// note no longer to invoice) is wholly before or after.
 void setInvoiceState(qint32 idbl, const QString& state) {
+    KorvaneData::Transaction tx;
+    KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl);
+    KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl});
     Execute(QStringLiteral("UPDATE bl SET facture = ? WHERE idbl = ?"), {state, idbl});
+    tx.Commit();
 }
 
 // The note's lines to the transfer file, their log copies as it went, and

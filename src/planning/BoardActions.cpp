@@ -42,7 +42,14 @@ QString MessageRefusSuppressionCommande(RefusCommande refus) {
     return QString();
 }
 
-void NePasFacturer(qint32 idbl) { Execute(QStringLiteral("UPDATE bl SET facture = '2' WHERE idbl = ?"), {idbl}); }
+bool NePasFacturer(qint32 idbl) {
+    // Only a note still to invoice: one sent meanwhile keeps its mark.
+    return Execute(QStringLiteral("UPDATE bl SET facture = '2' WHERE idbl = ? AND facture = '0'"), {idbl}) > 0;
+}
+
+QString MessageBLDejaSorti() {
+    return QStringLiteral("Ce bon de livraison vient d'être facturé, ou marqué à ne pas facturer, par un autre poste.");
+}
 
 QList<qint32> FabsDuProduit(qint32 idproduit) {
     QList<qint32> out;

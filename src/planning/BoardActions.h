@@ -17,8 +17,11 @@ qint32 NbLignesCommande(qint32 idcommande);
 enum class RefusCommande { Aucune, NonVide, Disparue };
 RefusCommande SupprimerCommande(qint32 idcommande);
 QString MessageRefusSuppressionCommande(RefusCommande refus);
-// The whole delivery note leaves the notes to invoice.
-void NePasFacturer(qint32 idbl);
+// The whole delivery note leaves the notes to invoice. No when it had left
+// them already (invoiced, or marked, by another workstation meanwhile):
+// nothing is written then (MessageBLDejaSorti).
+bool NePasFacturer(qint32 idbl);
+QString MessageBLDejaSorti();
 
 // The distinct batches allocated to an order line, in number order.
 QList<qint32> FabsDuProduit(qint32 idproduit);

@@ -321,6 +321,8 @@ bool FrmPlanning::Modif(int idplanning) {
             ~Redraw() { w->setUpdatesEnabled(true); }
         } redraw{LstPlanning};
 
+        m_decidedEntete = Planning::DecisionEntete(idplanning);
+        m_decidedFin = Planning::DecisionFinalisation(idplanning);
         const Planning::TripView v = Planning::LireTrip(idplanning, options);
         if (v.outcome == Planning::TripView::Outcome::NotFound) {
             KorvaneFunctions::DoBeep();
@@ -445,8 +447,9 @@ void FrmPlanning::LstPlanning_MouseUp(int button, int shift, int x, int y) {
         BtnMoins->setEnabled(row < Grid->rowCount() - 1);
         const qint32 idclient = KorvaneFunctions::CLng(QStringLiteral("0") + Cell(2));
         const Planning::LignesClient lignes = Planning::LireLignesClient(idclient, trip());
+        m_decidedBL = lignes.decided;
         if (lignes.any) KorvaneFunctions::ShowComment(lignes.commentaire);
-        const qint32 note = KorvaneData::GetBLID(idclient, trip());
+        const qint32 note = lignes.idbl;
         if (!lignes.any) {
             BtnImprimerBL->setEnabled(false);
             BtnCreerBL->setEnabled(false);
@@ -503,7 +506,7 @@ void FrmPlanning::BtnOK_Click() {
         h.trace = ChkTraceOK->isChecked();
         h.fact = ChkFactOK->isChecked();
         h.vidange = ChkVidangeCamion->isChecked();
-        if (const QString refus = Planning::EnregistrerEntete(trip(), h); !refus.isEmpty()) {
+        if (const QString refus = Planning::EnregistrerEntete(trip(), h, m_decidedEntete); !refus.isEmpty()) {
             KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
             return;
         }
@@ -537,15 +540,15 @@ void FrmPlanning::BtnAjout_Click() {
             id = picker.IDProduitChoisi;
         }
         if (id == 0) return;
+        const KorvaneData::Precondition decided = Planning::DecisionCharge(trip(), id);
         if (Planning::VidangeRequise(id)) {
             BtnActualiser_Click();
             if (!ChkVidangeCamion->isEnabled()) {
-                KorvaneFunctions::MsgBox(QStringLiteral("La vidange intégrale est requise par un CDC de ce client, or le camion n'en est pas équipé."),
-                           KorvaneFunctions::MsgIcon::Critical);
+                KorvaneFunctions::MsgBox(Planning::MessageVidangeRequise(), KorvaneFunctions::MsgIcon::Critical);
                 return;
             }
         }
-        if (const QString refus = Planning::AjouterCharge(trip(), id, nocase); !refus.isEmpty())
+        if (const QString refus = Planning::AjouterCharge(trip(), id, nocase, decided); !refus.isEmpty())
             KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Exclamation);
         BtnActualiser_Click();
     });
@@ -635,8 +638,14 @@ void FrmPlanning::BtnCreerBL_Click() {
             status(QStringLiteral("Vous devez préciser le nom du chauffeur."), KorvaneFunctions::IconError2);
             return;
         }
-        const Planning::BLCree bl =
-            Planning::CreerBL(KorvaneFunctions::CLng(Cell(Planning::ColIdClient)), trip(), DtpDateHeure->dateTime());
+        Planning::BLCree bl;
+        try {
+            bl = Planning::CreerBL(KorvaneFunctions::CLng(Cell(Planning::ColIdClient)), trip(), DtpDateHeure->dateTime(), m_decidedBL);
+        } catch (const KorvaneFunctions::Refusal&) {
+            // The grid shows what the other workstation left; the trap tells why.
+            BtnActualiser_Click();
+            throw;
+        }
         if (bl.outcome == Planning::BLCree::Outcome::NoRepresentative) return KorvaneFunctions::DoBeep();
         if (bl.outcome == Planning::BLCree::Outcome::TripGone) {
             KorvaneFunctions::MsgBox(Planning::MessagePlanningSupprime() + QStringLiteral(" Le bon de livraison n'a pas été créé."),
@@ -706,7 +715,7 @@ void FrmPlanning::BtnFin_Click() {
             Planning::ConfirmerTraceFact(n);
             return;
         }
-        Planning::Archiver(n, ChkVidangeCamion->isChecked());
+        Planning::Archiver(n, ChkVidangeCamion->isChecked(), m_decidedFin);
         status(QStringLiteral("Planning archivé"), KorvaneFunctions::IconSave1);
         unload();
     });

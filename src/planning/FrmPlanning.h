@@ -3,6 +3,7 @@
 // header (number, depot, truck, driver, date, three boxes), the compartment
 // grid with one row per load and per empty compartment, and the commands on
 // loads, delivery notes and the trip itself. One new window per trip.
+#include "data/Precondition.h"
 #include "planning/PlanningGridModel.h"
 
 #include <QWidget>
@@ -112,6 +113,12 @@ private:
     bool m_sizeApplied = false;
     bool m_resizing = false;
     bool m_unloaded = false;
+    // What "Créer BL" was enabled from, for the selected row's client.
+    KorvaneData::Precondition m_decidedBL;
+    // The header as the window read it, for its save.
+    KorvaneData::Precondition m_decidedEntete;
+    // The loads and missing notes as the window read them, for "Finaliser".
+    KorvaneData::Precondition m_decidedFin;
 };
 
 namespace Planning {

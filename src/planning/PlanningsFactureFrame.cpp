@@ -44,7 +44,8 @@ void PlanningsFactureFrame::remove() {
     if (KorvaneFunctions::MsgBox(QStringLiteral("Etes-vous sûr(e) de ne pas vouloir facturer ce produit ?"), KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo,
                    QStringLiteral("Supprimer facture"), 2) != KorvaneFunctions::MsgAnswer::Yes)
         return;
-    Planning::NePasFacturer(KorvaneFunctions::CLng(idbl));
+    if (!Planning::NePasFacturer(KorvaneFunctions::CLng(idbl)))
+        KorvaneFunctions::MsgBox(Planning::MessageBLDejaSorti(), KorvaneFunctions::MsgIcon::Information);
     m_host.Lister();
 }
 

@@ -44,7 +44,19 @@ QString MessageChangementCamion() {
                           "Veuillez déplacer ou supprimer ces fabrications puis réessayer.");
 }
 
-QString EnregistrerEntete(qint32 idplanning, const HeaderValues& h) {
+KorvaneData::Precondition DecisionEntete(qint32 idplanning) {
+    KorvaneData::Precondition p;
+    p.Read(QStringLiteral("SELECT iddepot, idcamion, nomchauffeur, dateheureplanning, statuttrace, statutfact, statutvidange "
+                          "FROM planning WHERE idplanning = ?"),
+           {idplanning}, MessageEnteteChangee());
+    return p;
+}
+
+QString MessageEnteteChangee() {
+    return QStringLiteral("Un autre poste vient de modifier l'en-tête de ce planning.");
+}
+
+QString EnregistrerEntete(qint32 idplanning, const HeaderValues& h, const KorvaneData::Precondition& decided) {
     auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     return KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
@@ -59,6 +71,9 @@ QString EnregistrerEntete(qint32 idplanning, const HeaderValues& h) {
             return QStringLiteral("Ce dépôt vient d'être supprimé par un autre poste. L'en-tête du planning n'a pas été enregistré.");
         // Finalised meanwhile by another workstation: its boxes, ticked then, stay as they are.
         if (EstArchive(idplanning)) KorvaneData::RefusAutrePoste(MessagePlanningArchive() + QStringLiteral(" Son en-tête n'a pas été enregistré."));
+        // What the window showed of the header, its boxes above all: another
+        // workstation's change is not overwritten unseen.
+        decided.Recheck(QStringLiteral(" Son en-tête n'a pas été enregistré."));
         if (CaseAuDela(idplanning, NbCasesCamion(h.idcamion))) return MessageChangementCamion();
         Execute(QStringLiteral("UPDATE planning SET iddepot = ?, idcamion = ?, nomchauffeur = ?, dateheureplanning = ?, "
                                "statuttrace = ?, statutfact = ?, statutvidange = ? WHERE idplanning = ?"),
@@ -69,11 +84,28 @@ QString EnregistrerEntete(qint32 idplanning, const HeaderValues& h) {
     });
 }
 
+namespace {
+const QString kVidangeRequise = QStringLiteral("SELECT COUNT(*) FROM cdc WHERE vidangecamion = '1' AND idcdc IN (SELECT idcdc FROM client_cdc "
+                                               "WHERE idclient IN (SELECT c.idclient FROM commande_produit cp LEFT JOIN commande c "
+                                               "ON cp.idcommande = c.idcommande WHERE cp.idproduit = ?))");
+const QString kCamionEquipe = QStringLiteral("SELECT CASE WHEN c.vidangeintegrale = '1' THEN 1 ELSE 0 END FROM planning p "
+                                             "LEFT JOIN camion c ON c.idcamion = p.idcamion WHERE p.idplanning = ?");
+}  // namespace
+
 bool VidangeRequise(qint32 idproduit) {
-    return GetCount(QStringLiteral("SELECT COUNT(*) FROM cdc WHERE vidangecamion = '1' AND idcdc IN (SELECT idcdc FROM client_cdc "
-                                   "WHERE idclient IN (SELECT c.idclient FROM commande_produit cp LEFT JOIN commande c "
-                                   "ON cp.idcommande = c.idcommande WHERE cp.idproduit = ?))"),
-                    {idproduit}) > 0;
+    return GetCount(kVidangeRequise, {idproduit}) > 0;
+}
+
+KorvaneData::Precondition DecisionCharge(qint32 idplanning, qint32 idproduit) {
+    KorvaneData::Precondition p;
+    p.Value(QStringLiteral("SELECT CASE WHEN (%1) > 0 THEN 1 ELSE 0 END").arg(kVidangeRequise), {idproduit}, VidangeRequise(idproduit) ? 1 : 0,
+            QStringLiteral("Un autre poste vient de changer les cahiers des charges de ce client (vidange intégrale du camion)."));
+    p.Read(kCamionEquipe, {idplanning}, QStringLiteral("Un autre poste vient de changer le camion de ce planning."));
+    return p;
+}
+
+QString MessageVidangeRequise() {
+    return QStringLiteral("La vidange intégrale est requise par un CDC de ce client, or le camion n'en est pas équipé.");
 }
 
 QString MessagePlanningSupprime() {
@@ -145,14 +177,26 @@ QString ChargerLigne(qint32 idplanning, qint32 idproduit, qint32 nocase) {
     return QString();
 }
 
-QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase) {
+QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase, const KorvaneData::Precondition& decided) {
+    // The line's client, whose card states its requirements: read before the
+    // transaction, and again once held.
+    const qint32 idclient = Manufacturing::GetProduitClientID(idproduit);
     return KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
-        // The trip's row first: its notes, its closing and its deletion wait
-        // for the load, and it for them; then the line's, which its deletion takes.
+        const QString pasCharge = QStringLiteral(" Le produit n'y a pas été chargé.");
+        // The client held first: a card saved meanwhile (a requirement of full
+        // emptying added) is wholly before or after the load.
+        if (idclient > 0 && !KorvaneData::LockShared(QStringLiteral("client"), QStringLiteral("idclient"), idclient))
+            return QStringLiteral("Ce client vient d'être fusionné ou supprimé par un autre poste.") + pasCharge;
+        // The trip's row: its notes, its closing and its deletion wait for
+        // the load, and it for them; then the line's, which its deletion takes.
         if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning))
-            return MessagePlanningSupprime() + QStringLiteral(" Le produit n'y a pas été chargé.");
-        if (EstArchive(idplanning)) return MessagePlanningArchive() + QStringLiteral(" Le produit n'y a pas été chargé.");
+            return MessagePlanningSupprime() + pasCharge;
+        if (EstArchive(idplanning)) return MessagePlanningArchive() + pasCharge;
+        if (Manufacturing::GetProduitClientID(idproduit) != idclient)
+            return QStringLiteral("La commande de ce produit vient de passer à un autre client sur un autre poste.") + pasCharge;
+        if (const QString change = decided.Changed(); !change.isEmpty()) return change + pasCharge;
+        if (VidangeRequise(idproduit) && GetCount(kCamionEquipe, {idplanning}) != 1) return MessageVidangeRequise() + pasCharge;
         if (QString refus = ChargerLigne(idplanning, idproduit, nocase); !refus.isEmpty()) return refus;
         t.Commit();
         return QString();
@@ -197,21 +241,49 @@ bool PlanningExiste(qint32 idplanning) {
     return KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM planning WHERE idplanning = ?"), {idplanning}) > 0;
 }
 
+namespace {
+// The client's loads on the trip, and its lines there weighed or not: what
+// "Créer BL" is enabled from, and what a note is made of.
+const QString kChargesClient = QStringLiteral("SELECT cpl.idcommandeplanning, cpl.idproduit FROM commande_planning cpl "
+                                              "INNER JOIN commande_produit cp ON cp.idproduit = cpl.idproduit "
+                                              "INNER JOIN commande c ON c.idcommande = cp.idcommande "
+                                              "WHERE c.idclient = ? AND cpl.idplanning = ? ORDER BY cpl.idcommandeplanning");
+const QString kPeseesClient = QStringLiteral("SELECT cp.idproduit, CASE WHEN COALESCE(cp.quantitepesee, 0) <> 0 THEN 1 ELSE 0 END "
+                                             "FROM commande_produit cp INNER JOIN commande c ON c.idcommande = cp.idcommande "
+                                             "WHERE c.idclient = ? AND cp.idproduit IN "
+                                             "(SELECT idproduit FROM commande_planning WHERE idplanning = ?) ORDER BY cp.idproduit");
+const QString kNoteClient = QStringLiteral("SELECT COUNT(*) FROM bl WHERE idclient = ? AND idplanning = ?");
+}  // namespace
+
+QString MessageChargesChangees() {
+    return QStringLiteral("Un autre poste vient de retirer ou d'ajouter un produit de ce client sur ce planning.");
+}
+
+QString MessagePeseeChangee() {
+    return QStringLiteral("Un autre poste vient de changer la quantité pesée d'un produit de ce client sur ce planning.");
+}
+
 LignesClient LireLignesClient(qint32 idclient, qint32 idplanning) {
     LignesClient out;
-    RecordSet rs = OpenReq(QStringLiteral("SELECT cp.quantitepesee, c.commentairecommande FROM commande_produit cp "
-                                          "LEFT JOIN commande c ON cp.idcommande = c.idcommande WHERE c.idclient = ? "
-                                          "AND cp.idproduit IN (SELECT idproduit FROM commande_planning WHERE idplanning = ?) "
-                                          "ORDER BY cp.idproduit"),
-                           {idclient, idplanning});
-    out.any = !rs.Eof();
-    if (out.any) out.commentaire = rs.Field(1).toString();
-    for (; !rs.Eof(); rs.MoveNext())
-        if (ValueWhole(rs.Field(0)) == 0) out.toutesPesees = false;
+    out.idbl = KorvaneData::GetBLID(idclient, idplanning);
+    out.decided.Read(kChargesClient, {idclient, idplanning}, MessageChargesChangees())
+        .Read(kPeseesClient, {idclient, idplanning}, MessagePeseeChangee())
+        .Value(kNoteClient, {idclient, idplanning}, out.idbl > 0 ? 1 : 0,
+               QStringLiteral("Un autre poste vient de faire le bon de livraison de ce client sur ce planning."));
+    // The buttons follow the rows the action will read again.
+    const QList<QStringList>& lignes = out.decided.Rows(1);
+    out.any = !lignes.isEmpty();
+    for (const QStringList& l : lignes)
+        if (l.value(1) != QLatin1String("1")) out.toutesPesees = false;
+    if (out.any)
+        out.commentaire = KorvaneData::GetStringValue(QStringLiteral("SELECT c.commentairecommande FROM commande_produit cp "
+                                                                     "INNER JOIN commande c ON c.idcommande = cp.idcommande "
+                                                                     "WHERE cp.idproduit = ?"),
+                                                      QString(), {lignes.first().value(0).toInt()});
     return out;
 }
 
-BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
+BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure, const KorvaneData::Precondition& decided) {
     BLCree out;
     const qint32 idcommercial =
         ValueWhole(GetField(QStringLiteral("client"), QStringLiteral("idcommercial"), QStringLiteral("idclient"), idclient, 1));
@@ -236,6 +308,22 @@ BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
                 made.outcome = BLCree::Outcome::AlreadyThere;
                 return made;
             }
+            // The trip's lines, in key order, before their weights are read: the
+            // load-details dialog, which locks only its load, writes them.
+            QList<qint32> lignes;
+            for (RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ? "
+                                                       "AND idproduit <> 0 ORDER BY idproduit"),
+                                        {idplanning});
+                 !rs.Eof(); rs.MoveNext())
+                lignes << ValueWhole(rs.Field(0));
+            for (qint32 id : lignes) KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), id);
+            const QString pasFait = QStringLiteral(" Le bon de livraison n'a pas été créé.");
+            decided.Recheck(pasFait);
+            // Whatever the window saw: a note has loads, each of them weighed.
+            const LignesClient now = LireLignesClient(idclient, idplanning);
+            if (!now.any) KorvaneData::RefusAutrePoste(QStringLiteral("Ce client n'a aucun produit sur ce planning.") + pasFait);
+            if (!now.toutesPesees)
+                KorvaneData::RefusAutrePoste(QStringLiteral("Un produit de ce client sur ce planning n'est pas pesé.") + pasFait);
             RecordSet rs = KorvaneData::InsertReq(QStringLiteral("bl"));
             rs.SetField(QStringLiteral("idclient"), idclient);
             rs.SetField(QStringLiteral("idplanning"), idplanning);
@@ -246,11 +334,7 @@ BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure) {
             KorvaneData::CloseRs(rs);
             made.idbl = KorvaneData::GetLastInsertID();
             // Every line of the trip: a line whose client now has its note becomes '2'.
-            RecordSet lignes =
-                OpenReq(QStringLiteral("SELECT DISTINCT idproduit FROM commande_planning WHERE idplanning = ? AND idproduit <> 0 "
-                                       "ORDER BY idproduit"),
-                        {idplanning});
-            for (; !lignes.Eof(); lignes.MoveNext()) Manufacturing::CalcStatutProduit(ValueWhole(lignes.Field(0)));
+            for (qint32 id : lignes) Manufacturing::CalcStatutProduit(id);
             t.Commit();
             made.outcome = BLCree::Outcome::Created;
             return made;
@@ -322,10 +406,14 @@ QList<StatutFacturation> ExporterBL(Manufacturing::DeliveryNoteExports& exports,
 
 namespace {
 // The trip's row locked: a header saved meanwhile waits, then finds the trip archived.
+// Its states read under the lock: finalising sets them whatever they were.
 void lockTripToFinalise(qint32 idplanning) {
     if (!KorvaneData::LockRow(QStringLiteral("planning"), QStringLiteral("idplanning"), idplanning))
         KorvaneData::RefusAutrePoste(MessagePlanningSupprime() + QStringLiteral(" Il n'a pas été finalisé."));
-    if (EstArchive(idplanning)) KorvaneData::RefusAutrePoste(MessagePlanningArchive());
+    const QString etat = KorvaneData::GetStringValue(
+        QStringLiteral("SELECT statutplanning, statuttrace, statutfact, statutvidange FROM planning WHERE idplanning = ?"), QString(),
+        {idplanning});
+    if (etat == QLatin1String("2")) KorvaneData::RefusAutrePoste(MessagePlanningArchive());
 }
 }  // namespace
 
@@ -351,10 +439,21 @@ bool BLManquants(qint32 idplanning) {
     return manque;
 }
 
-void Archiver(qint32 idplanning, bool vidangeFaite) {
+KorvaneData::Precondition DecisionFinalisation(qint32 idplanning) {
+    KorvaneData::Precondition p;
+    // The trip's loads and its notes, both under the trip's lock.
+    p.Read(QStringLiteral("SELECT idcommandeplanning, idproduit FROM commande_planning WHERE idplanning = ? ORDER BY idcommandeplanning"),
+           {idplanning}, QStringLiteral("Un autre poste vient d'ajouter ou de retirer un produit de ce planning."))
+        .Read(QStringLiteral("SELECT idbl FROM bl WHERE idplanning = ? ORDER BY idbl"), {idplanning},
+              QStringLiteral("Un autre poste vient de faire ou de supprimer un bon de livraison de ce planning."));
+    return p;
+}
+
+void Archiver(qint32 idplanning, bool vidangeFaite, const KorvaneData::Precondition& decided) {
     KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
         lockTripToFinalise(idplanning);
+        decided.Recheck(QStringLiteral(" Il n'a pas été finalisé."));
         // Traceability and invoicing confirmed with the archiving, not before it: a header
         // saved in between would untick them on an archived trip.
         if (vidangeFaite)

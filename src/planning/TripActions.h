@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "data/Precondition.h"
+
 #include <optional>
 
 namespace Manufacturing {
@@ -30,20 +32,31 @@ qint32 NbCasesCamion(qint32 idcamion);
 bool CamionEquipe(qint32 idcamion);
 // The first compartment in use on the trip beyond nbcases, if any.
 std::optional<qint32> CaseAuDela(qint32 idplanning, qint32 nbcases);
+// What the header the editor shows was read from: the trip's header columns
+// as they were when the window was filled.
+KorvaneData::Precondition DecisionEntete(qint32 idplanning);
+QString MessageEnteteChangee();
 // The header written, the trip locked first. Gives "" when saved, else why
-// not: the trip deleted, or a load put meanwhile beyond the truck's
-// compartments (MessageChangementCamion); nothing is written then.
-QString EnregistrerEntete(qint32 idplanning, const HeaderValues& h);
+// not: the trip deleted or archived, its header changed by another
+// workstation since `decided` was read (MessageEnteteChangee), or a load put
+// meanwhile beyond the truck's compartments (MessageChangementCamion);
+// nothing is written then.
+QString EnregistrerEntete(qint32 idplanning, const HeaderValues& h, const KorvaneData::Precondition& decided);
 QString MessageChangementCamion();
 
 // ---- Loads ----------------------------------------------------------------------
 // Yes when a cahier des charges of the line's client requires a fully emptied truck.
 bool VidangeRequise(qint32 idproduit);
+// What the trip editor's "Ajouter" decided from: whether the line's client
+// requires full emptying, and whether the trip's truck is equipped for it.
+KorvaneData::Precondition DecisionCharge(qint32 idplanning, qint32 idproduit);
+QString MessageVidangeRequise();
 // The load, then the line's and its order's statuses, in one transaction;
-// the trip, then the line, locked first. Gives "" when loaded, else what
-// another workstation did meanwhile (the trip or the line deleted): nothing
-// is written then.
-QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase);
+// the line's client held, then the trip, then the line, locked first. Gives
+// "" when loaded, else what another workstation did meanwhile (the trip or
+// the line deleted, what the window decided from changed, a requirement of
+// full emptying the trip's truck does not meet): nothing is written then.
+QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase, const KorvaneData::Precondition& decided);
 // The load's part of AjouterCharge, inside a transaction that already holds
 // the trip's lock: the line locked, loaded, its statuses recomputed; "" or
 // why not (the line deleted meanwhile: nothing written).
@@ -70,8 +83,14 @@ struct LignesClient {
     bool any = false;
     QString commentaire;      // the first line's order comment
     bool toutesPesees = true; // every line has a weighed quantity other than 0
+    qint32 idbl = 0;          // the client's note on the trip, 0 when none
+    // What "Créer BL" was enabled from: the client's loads on the trip, their
+    // lines weighed or not, and no note; CreerBL reads them again.
+    KorvaneData::Precondition decided;
 };
 LignesClient LireLignesClient(qint32 idclient, qint32 idplanning);
+QString MessageChargesChangees();
+QString MessagePeseeChangee();
 
 // ---- Delivery notes -------------------------------------------------------------
 struct BLCree {
@@ -83,7 +102,11 @@ struct BLCree {
 // trip's date, then every line of the trip recomputed, in one transaction.
 // A note already there (made meanwhile elsewhere) is never made twice; a
 // trip deleted meanwhile gets none (TripGone, MessagePlanningSupprime).
-BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure);
+// Under the trip's lock and its lines', what the window decided from
+// (LignesClient::decided) is read again, and the client must still have
+// loads on the trip, every line weighed: else a refusal
+// (KorvaneFunctions::Refusal) saying what changed, and nothing is written.
+BLCree CreerBL(qint32 idclient, qint32 idplanning, const QDateTime& dateheure, const KorvaneData::Precondition& decided);
 
 // What the status bar says after a note's invoicing export: the export's own
 // answer checked against the note's state, so that a note the export left
@@ -116,6 +139,10 @@ bool BLManquants(qint32 idplanning);
 // archived, its lines at '3' and every order recomputed, in one transaction
 // under the trip's lock; a ticked full-emptying box is stored as done. A trip
 // deleted or archived meanwhile by another workstation is refused.
-void Archiver(qint32 idplanning, bool vidangeFaite);
+// `decided`: the trip's loads and notes, as the editor read them
+// (DecisionFinalisation), read again under the trip's
+// lock; changed meanwhile, the trip is not finalised (a refusal saying so).
+void Archiver(qint32 idplanning, bool vidangeFaite, const KorvaneData::Precondition& decided);
+KorvaneData::Precondition DecisionFinalisation(qint32 idplanning);
 
 }  // namespace Planning

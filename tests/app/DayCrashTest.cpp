@@ -120,10 +120,10 @@ qint32 dayTurn(qint32 turn, qint32 firstFab) {
     std::optional<Manufacturing::FabChargee> fab = Manufacturing::ChargerFab(idfab);
     if (fab) Manufacturing::EnregistrerFab(fab->fab, false, fab->verrouillee, false, true);
 
-    Planning::AjouterCharge(idplanning, idproduit, 1);
-    Planning::CreerBL(IdClient, idplanning, now);
+    Planning::AjouterCharge(idplanning, idproduit, 1, Planning::DecisionCharge(idplanning, idproduit));
+    Planning::CreerBL(IdClient, idplanning, now, Planning::LireLignesClient(IdClient, idplanning).decided);
     Planning::ConfirmerTraceFact(idplanning);
-    Planning::Archiver(idplanning, false);
+    Planning::Archiver(idplanning, false, Planning::DecisionFinalisation(idplanning));
     return GetCount("SELECT COALESCE(MAX(idbl), 0) FROM bl WHERE idplanning = ?", {idplanning});
 }
 

@@ -75,7 +75,7 @@ TEST_P(KeptReferencesTest, SaveAfterAnotherWorkstationRemovedItsParentIsRefused)
     };
     const Case cases[] = {
         {"a load onto a trip deleted meanwhile", "DELETE FROM planning WHERE idplanning = 41",
-         [] { return Planning::AjouterCharge(41, 21, 2); },
+         [] { return Planning::AjouterCharge(41, 21, 2, Planning::DecisionCharge(41, 21)); },
          "Le planning vient d'être supprimé par un autre poste. Le produit n'y a pas été chargé.",
          "SELECT COUNT(*) FROM commande_planning WHERE idproduit = 21"},
         {"an order for a client merged into another meanwhile", "DELETE FROM client WHERE idclient = 2",

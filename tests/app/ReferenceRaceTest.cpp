@@ -56,7 +56,7 @@ protected:
             Planning::HeaderValues h;
             h.idcamion = qvws::RefCamion(round);
             h.dateheure = KorvaneFunctions::SysClock().now();
-            EXPECT_EQ(Planning::EnregistrerEntete(qvws::TruckTrip(round), h), "");
+            EXPECT_EQ(Planning::EnregistrerEntete(qvws::TruckTrip(round), h, Planning::DecisionEntete(qvws::TruckTrip(round))), "");
         }
     }
 
@@ -108,8 +108,9 @@ TEST_P(ReferenceRaceTest, TripHeaderOnATruckDeletedSinceTheEditorOpened) {
     h.idcamion = qvws::RefCamion(0);
     h.nomchauffeur = "Avant";
     h.dateheure = KorvaneFunctions::SysClock().now();
+    const KorvaneData::Precondition entete = Planning::DecisionEntete(qvws::TruckTrip(0));
     EXPECT_TRUE(runOther("suppression_camion").startsWith("OK"));
-    EXPECT_TRUE(Planning::EnregistrerEntete(qvws::TruckTrip(0), h).contains("Ce camion vient d'être supprimé par un autre poste"));
+    EXPECT_TRUE(Planning::EnregistrerEntete(qvws::TruckTrip(0), h, entete).contains("Ce camion vient d'être supprimé par un autre poste"));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM planning WHERE idplanning = ? AND nomchauffeur = 'Avant'", {qvws::TruckTrip(0)}), 0);
 }
 

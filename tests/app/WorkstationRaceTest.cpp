@@ -47,8 +47,10 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -140,8 +142,13 @@ protected:
 
 // The note was checked for without a lock: both workstations made it.
 TEST_P(WorkstationRaceTest, DeliveryNoteIsMadeOnceForClientAndTrip) {
+    // Client 2's weighed line on trip 1: what a note is made of.
+    Execute("UPDATE commande_produit SET quantitepesee = 500 WHERE idproduit = ?", {qvws::TripLine(0, 1)});
+    Execute("INSERT INTO commande_planning (idproduit, idplanning, nocase, nettcase, ordrechargement, ordrelivraison) "
+            "VALUES (?, 1, 1, 'N', 0, 0)",
+            {qvws::TripLine(0, 1)});
     Planning::BLCree made;
-    const QString other = interleaved("bl", [&] { made = Planning::CreerBL(2, 1, KorvaneFunctions::SysClock().now()); });
+    const QString other = interleaved("bl", [&] { made = Planning::CreerBL(2, 1, KorvaneFunctions::SysClock().now(), Planning::LireLignesClient(2, 1).decided); });
     EXPECT_EQ(made.outcome, Planning::BLCree::Outcome::Created);
     EXPECT_EQ(other, "OK") << "the other workstation finds the note made";
     EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idclient = 2 AND idplanning = 1"), 1);
@@ -259,7 +266,7 @@ TEST_P(WorkstationRaceTest, LineGetsOneBatch) {
 // the order from the other's line as it was, and the order stayed at '0'.
 TEST_P(WorkstationRaceTest, OrderFollowsBothLines) {
     Execute("DELETE FROM commande_produit WHERE idcommande = ? AND idproduit > ?", {qvws::TripOrder(0), qvws::TripLine(0, 1)});
-    const QString other = interleaved("charge", [&] { Planning::AjouterCharge(qvws::FirstTrip, qvws::TripLine(0, 0), 1); });
+    const QString other = interleaved("charge", [&] { Planning::AjouterCharge(qvws::FirstTrip, qvws::TripLine(0, 0), 1, Planning::DecisionCharge(qvws::FirstTrip, qvws::TripLine(0, 0))); });
     EXPECT_EQ(other, "OK");
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_produit WHERE idcommande = ? AND statutproduit = '1'", {qvws::TripOrder(0)}), 2);
     EXPECT_EQ(KorvaneData::GetStringValue("SELECT statutcommande FROM commande WHERE idcommande = ?", {}, {qvws::TripOrder(0)}), "1");
@@ -267,13 +274,29 @@ TEST_P(WorkstationRaceTest, OrderFollowsBothLines) {
 
 // The note was made on the trip while a load was being added: the note's
 // recomputation did not see the load, the load's did not see the note, and
-// the line stayed at '1' under its note.
+// the line stayed at '1' under its note. The load waits for the note now and
+// gets it; a note decided before the load came is refused (it would cover a
+// load its user never saw).
 TEST_P(WorkstationRaceTest, LoadAddedWhileNoteMadeGetsTheNote) {
-    const QString other = interleaved(
-        "bl_tournee", [&] { Planning::AjouterCharge(qvws::FirstTrip, qvws::TripLine(0, 0), 1); }, 2);
-    EXPECT_EQ(other, "OK");
-    EXPECT_EQ(KorvaneData::GetStringValue("SELECT statutproduit FROM commande_produit WHERE idproduit = ?", {}, {qvws::TripLine(0, 0)}),
-              "2");
+    const qint32 trip = qvws::FirstTrip, chargee = qvws::TripLine(0, 2), ajoutee = qvws::TripLine(0, 0);
+    Execute("UPDATE commande_produit SET quantitepesee = 500, statutproduit = '1' WHERE idproduit IN (?, ?)", {chargee, ajoutee});
+    Execute("INSERT INTO commande_planning (idproduit, idplanning, nocase, nettcase, ordrechargement, ordrelivraison) "
+            "VALUES (?, ?, 2, 'N', 0, 0)",
+            {chargee, trip});
+    const Planning::LignesClient lignes = Planning::LireLignesClient(2, trip);
+    Planning::BLCree made;
+    EXPECT_EQ(interleaved("charge", [&] { made = Planning::CreerBL(2, trip, KorvaneFunctions::SysClock().now(), lignes.decided); }, 0), "OK");
+    EXPECT_EQ(made.outcome, Planning::BLCree::Outcome::Created);
+    for (qint32 ligne : {chargee, ajoutee})
+        EXPECT_EQ(KorvaneData::GetStringValue("SELECT statutproduit FROM commande_produit WHERE idproduit = ?", {}, {ligne}), "2") << ligne;
+
+    Execute("DELETE FROM bl WHERE idplanning = ?", {trip});
+    Execute("DELETE FROM commande_planning WHERE idproduit = ?", {ajoutee});
+    const QString other = interleaved("bl_tournee", [&] {
+        Planning::AjouterCharge(trip, ajoutee, 1, Planning::DecisionCharge(trip, ajoutee));
+    }, 2);
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessageChargesChangees() + " Le bon de livraison n'a pas été créé.").toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idplanning = ?", {trip}), 0);
 }
 
 // Two workstations sent the same note to invoice (both listed it as still to
@@ -334,7 +357,7 @@ TEST_P(WorkstationRaceTest, TwoReceiptsThroughTheBalanceDialogKeepBoth) {
 TEST_P(WorkstationRaceTest, TripWithALoadAddedMeanwhileIsNotDeleted) {
     QString refus;
     const QString other = interleaved("suppression_planning", [&] {
-        refus = Planning::AjouterCharge(qvws::FirstDelTrip, qvws::DelTripLine(0, 2), 1);
+        refus = Planning::AjouterCharge(qvws::FirstDelTrip, qvws::DelTripLine(0, 2), 1, Planning::DecisionCharge(qvws::FirstDelTrip, qvws::DelTripLine(0, 2)));
     }, 0);
     EXPECT_EQ(refus, "");
     EXPECT_EQ(other.toStdString(), ("REFUSED " + Manufacturing::MessageRefusSuppressionPlanning(Manufacturing::RefusPlanning::NonVide)).toStdString());
@@ -473,7 +496,7 @@ TEST_P(WorkstationRaceTest, SavesOnATripDeletedMeanwhileAreRefused) {
         const char* what;
         std::function<QString(qint32)> save;
     } cases[] = {
-        {"header saved", [&](qint32 trip) { return Planning::EnregistrerEntete(trip, h); }},
+        {"header saved", [&](qint32 trip) { return Planning::EnregistrerEntete(trip, h, Planning::DecisionEntete(trip)); }},
         {"compartments swapped", [](qint32 trip) { return Planning::InverseCase(trip, 1, 2); }},
     };
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -491,11 +514,12 @@ TEST_P(WorkstationRaceTest, SavesOnATripDeletedMeanwhileAreRefused) {
 TEST_P(WorkstationRaceTest, SmallerTruckAfterALoadAddedMeanwhileIsRefused) {
     insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
     EXPECT_FALSE(Planning::CaseAuDela(qvws::FirstTrip, 4));  // what the window checked
+    const KorvaneData::Precondition entete = Planning::DecisionEntete(qvws::FirstTrip);
     EXPECT_EQ(runOther("charge", 4), "OK");                  // loads into compartment 5
     Planning::HeaderValues h;
     h.idcamion = 7;
     h.dateheure = KorvaneFunctions::SysClock().now();
-    EXPECT_EQ(Planning::EnregistrerEntete(qvws::FirstTrip, h), Planning::MessageChangementCamion());
+    EXPECT_EQ(Planning::EnregistrerEntete(qvws::FirstTrip, h, entete), Planning::MessageChangementCamion());
     EXPECT_EQ(count("SELECT COUNT(*) FROM planning WHERE idplanning = ? AND idcamion = 7", {qvws::FirstTrip}), 0);
 }
 
@@ -543,9 +567,10 @@ TEST_P(WorkstationRaceTest, RecordOfAClientMergedMeanwhileIsRefused) {
     const qint32 idclient = qvws::FirstMergeClient;
     std::optional<Clients::FicheClient> fiche = Clients::LireFiche(idclient);
     ASSERT_TRUE(fiche);
+    const KorvaneData::Precondition lue = Clients::DecisionFiche(idclient);
     EXPECT_TRUE(runOther("transfert_client", 0).startsWith("OK"));
     fiche->tels = {{"0299000000", "Bureau"}};
-    EXPECT_TRUE(shownBy([&] { Clients::EnregistrerFiche(*fiche, false); }).contains(Clients::MessageFicheDisparue()));
+    EXPECT_TRUE(shownBy([&] { Clients::EnregistrerFiche(*fiche, false, lue); }).contains(Clients::MessageFicheDisparue()));
     for (const char* table : {"client", "client_tel", "client_cdc", "client_fact"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idclient = ?").arg(table), {idclient}), 0) << table;
 }
@@ -559,7 +584,7 @@ TEST_P(WorkstationRaceTest, RepresentativeGivenAClientMeanwhileIsNotDeleted) {
     f.noclient = "R00001";
     f.nomclient = "Client du second";
     f.idcommercial = 2;
-    const QString other = interleaved("suppression_commercial", [&] { Clients::EnregistrerFiche(f, true); });
+    const QString other = interleaved("suppression_commercial", [&] { Clients::EnregistrerFiche(f, true, {}); });
     EXPECT_TRUE(other.startsWith("REFUSED")) << other.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM commercial WHERE idcommercial = 2"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM client WHERE idcommercial = 2"), 1);
@@ -620,7 +645,7 @@ TEST_P(WorkstationRaceTest, OrderHeaderAndNoteOnRowsGoneMeanwhileAreRefused) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande WHERE idcommande = ?", {e.idcommande}), 0);
 
     EXPECT_TRUE(runOther("suppression_planning", 0).startsWith("OK"));
-    EXPECT_EQ(Planning::CreerBL(2, qvws::FirstDelTrip, KorvaneFunctions::SysClock().now()).outcome, Planning::BLCree::Outcome::TripGone);
+    EXPECT_EQ(Planning::CreerBL(2, qvws::FirstDelTrip, KorvaneFunctions::SysClock().now(), {}).outcome, Planning::BLCree::Outcome::TripGone);
     EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idplanning = ?", {qvws::FirstDelTrip}), 0);
 }
 
@@ -779,14 +804,15 @@ TEST_P(WorkstationRaceTest, AccountWindowSavedDuringADrawKeepsTheDraw) {
 // what happened.
 TEST_P(WorkstationRaceTest, LoadMovedWhileItsTripsChangeIsRefused) {
     const qint32 depuis = qvws::FirstMoveTrip, vers = qvws::FirstMoveTrip + 1;
+    Execute("UPDATE commande_produit SET quantitepesee = 1000 WHERE idproduit = ?", {qvws::MoveLine(0)});
     const struct {
         const char* what;
         std::function<void()> meanwhile;
         QString refusal;  // the start of what the mover is told
     } cases[] = {
-        {"note made on its trip", [&] { Planning::CreerBL(2, depuis, KorvaneFunctions::SysClock().now()); }, Planning::MessageChargeSurBL()},
-        {"its trip archived", [&] { Planning::Archiver(depuis, false); }, Planning::MessagePlanningArchive()},
-        {"the other trip archived", [&] { Planning::Archiver(vers, false); }, Planning::MessagePlanningArchive()},
+        {"note made on its trip", [&] { Planning::CreerBL(2, depuis, KorvaneFunctions::SysClock().now(), Planning::LireLignesClient(2, depuis).decided); }, Planning::MessageChargeSurBL()},
+        {"its trip archived", [&] { Planning::Archiver(depuis, false, Planning::DecisionFinalisation(depuis)); }, Planning::MessagePlanningArchive()},
+        {"the other trip archived", [&] { Planning::Archiver(vers, false, Planning::DecisionFinalisation(vers)); }, Planning::MessagePlanningArchive()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -806,7 +832,7 @@ TEST_P(WorkstationRaceTest, LoadMovedWhileItsTripsChangeIsRefused) {
         insertRow("preplanning", {{"idpreplanning", 1}, {"nompreplanning", "Tournée"}, {"datepreplanning", "2026121500"}, {"iddepot", 20}});
         insertRow("preplanning_produit", {{"idpreplanning", 1}, {"idproduit", qvws::DelTripLine(0, 0)}});
     }
-    const QString other = interleaved("chargement_preplanning", [] { Planning::Archiver(qvws::FirstDelTrip, false); });
+    const QString other = interleaved("chargement_preplanning", [] { Planning::Archiver(qvws::FirstDelTrip, false, Planning::DecisionFinalisation(qvws::FirstDelTrip)); });
     EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessagePlanningArchive()).toStdString());
     EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {qvws::FirstDelTrip}), 0);
     Execute("UPDATE planning SET statutplanning = '0' WHERE idplanning = ?", {qvws::FirstDelTrip});
@@ -885,6 +911,128 @@ TEST_P(WorkstationRaceTest, LineSavedAfterItsNoteWasInvoicedIsRefused) {
     EXPECT_EQ(shownBy([&] { Orders::EcrireLigneAvec(l, {}); }), Orders::MessageLigneFacturee());
     EXPECT_EQ(ui->boxes.last().icon, KorvaneFunctions::MsgIcon::Information);
     EXPECT_EQ(count("SELECT prixproduit FROM commande_produit WHERE idproduit = ?", {ligne}), 250);
+}
+
+// The trip editor opened on a trip, the client's one load selected, weighed:
+// "Créer BL" enabled. Another workstation then took the load off, or typed
+// its weighed quantity as 0, and the click made an empty note, or a note
+// over an unweighed line: the enabling rows were read once, when the grid
+// was filled. Now the note reads them again under the trip's lock, and the
+// user is told what the other workstation changed.
+TEST_P(WorkstationRaceTest, NoteFromAnEditorOpenedBeforeIsRefusedWhenItsLoadsChanged) {
+    const qint32 trip = qvws::FirstMoveTrip + 1, ligne = qvws::MoveLine(0);
+    const struct {
+        const char* other;
+        QString told;
+    } cases[] = {
+        {"retrait_charge", Planning::MessageChargesChangees()},
+        {"pesee_nulle", Planning::MessagePeseeChangee()},
+    };
+    insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Quatre cases"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"}});
+    Execute("UPDATE planning SET idcamion = 7 WHERE idplanning = ?", {trip});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other);
+        Execute("DELETE FROM commande_planning WHERE idproduit = ?", {ligne});
+        Execute("INSERT INTO commande_planning (idproduit, idplanning, nocase, nettcase, ordrechargement, ordrelivraison) "
+                "VALUES (?, ?, 1, 'N', 0, 0)",
+                {ligne, trip});
+        Execute("UPDATE commande_produit SET quantitepesee = 1000 WHERE idproduit = ?", {ligne});
+        QPointer<FrmPlanning> w = new FrmPlanning;
+        ASSERT_TRUE(w->Modif(trip));
+        int row = -1;
+        for (int r = 0; r < w->Grid->rowCount(); ++r)
+            if (w->Grid->cell(r, Planning::ColIdProduit).text == QString::number(ligne)) row = r;
+        ASSERT_GE(row, 0);
+        w->LstPlanning->selectRow(row);
+        w->LstPlanning_MouseUp(1, 0, 0, 0);
+        ASSERT_TRUE(w->BtnCreerBL->isEnabled());
+        EXPECT_EQ(runOther(c.other), "OK");
+        const qsizetype before = ui->boxes.size();
+        w->BtnCreerBL_Click();
+        ASSERT_EQ(ui->boxes.size(), before + 1) << "one box";
+        EXPECT_EQ(ui->boxes.last().text.toStdString(), (c.told + " Le bon de livraison n'a pas été créé.").toStdString());
+        EXPECT_EQ(ui->boxes.last().icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idplanning = ?", {trip}), 0) << "nothing written";
+        EXPECT_FALSE(w->BtnCreerBL->isEnabled()) << "the grid shows what the other workstation left";
+        delete w.data();
+    }
+    // The load taken off while the note is being made: the removal waits for
+    // the note, then finds the load printed on it and leaves it.
+    Execute("DELETE FROM commande_planning WHERE idproduit = ?", {ligne});
+    Execute("INSERT INTO commande_planning (idproduit, idplanning, nocase, nettcase, ordrechargement, ordrelivraison) "
+            "VALUES (?, ?, 1, 'N', 0, 0)",
+            {ligne, trip});
+    Execute("UPDATE commande_produit SET quantitepesee = 1000 WHERE idproduit = ?", {ligne});
+    const Planning::LignesClient lignes = Planning::LireLignesClient(2, trip);
+    Planning::BLCree made;
+    const QString other = interleaved("retrait_charge", [&] { made = Planning::CreerBL(2, trip, KorvaneFunctions::SysClock().now(), lignes.decided); });
+    EXPECT_EQ(made.outcome, Planning::BLCree::Outcome::Created);
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessageChargeSurBL()).toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ? AND idproduit = ?", {trip, ligne}), 1);
+}
+
+// The trip editor read that the line's client needs no fully emptied truck,
+// then the client card gave the client a cahier des charges requiring one:
+// the load went onto a truck without it. Now the load reads the requirement
+// again with the client held, and refuses; with no window behind it, the
+// requirement itself refuses; an equipped truck takes the load.
+TEST_P(WorkstationRaceTest, LoadDecidedBeforeARequirementOfFullEmptyingIsRefused) {
+    const qint32 trip = qvws::FirstMoveTrip + 1, ligne = qvws::MoveLine(0);
+    insertRow("cdc", {{"idcdc", 90}, {"titrecdc", "Soak vidange"}, {"textecdc", ""}, {"vidangecamion", "1"}});
+    const KorvaneData::Precondition decided = Planning::DecisionCharge(trip, ligne);
+    EXPECT_EQ(runOther("cdc_vidange"), "OK");
+    ASSERT_TRUE(Planning::VidangeRequise(ligne));
+    const QString pasCharge = " Le produit n'y a pas été chargé.";
+    EXPECT_EQ(Planning::AjouterCharge(trip, ligne, 1, decided).toStdString(),
+              "Un autre poste vient de changer les cahiers des charges de ce client (vidange intégrale du camion)." + pasCharge.toStdString());
+    EXPECT_EQ(Planning::AjouterCharge(trip, ligne, 1, {}), Planning::MessageVidangeRequise() + pasCharge);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {trip}), 0) << "nothing written";
+
+    insertRow("camion", {{"idcamion", 8}, {"nomcamion", "Vidange"}, {"nbcases", 4}, {"capacites", ""}, {"affichercamion", "1"},
+                         {"vidangeintegrale", "1"}});
+    Execute("UPDATE planning SET idcamion = 8 WHERE idplanning = ?", {trip});
+    EXPECT_EQ(Planning::AjouterCharge(trip, ligne, 1, Planning::DecisionCharge(trip, ligne)), "");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ?", {trip}), 1);
+}
+
+// A client card open while another workstation's card gave the client a
+// cahier des charges: the save wrote the list it showed and the requirement
+// was gone, unseen. Now the save reads the card again under the client's
+// lock and refuses.
+TEST_P(WorkstationRaceTest, CardSavedOverAnotherWorkstationsChangeIsRefused) {
+    insertRow("cdc", {{"idcdc", 90}, {"titrecdc", "Soak vidange"}, {"textecdc", ""}, {"vidangecamion", "1"}});
+    const qint32 idclient = 2;
+    const KorvaneData::Precondition lue = Clients::DecisionFiche(idclient);
+    std::optional<Clients::FicheClient> fiche = Clients::LireFiche(idclient);
+    ASSERT_TRUE(fiche);
+    EXPECT_EQ(runOther("cdc_vidange"), "OK");
+    fiche->commentaire = "Livrer le matin";
+    EXPECT_EQ(shownBy([&] { Clients::EnregistrerFiche(*fiche, false, lue); }), Clients::MessageFicheChangee());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM client_cdc WHERE idclient = ? AND idcdc = 90", {idclient}), 1) << "the other's requirement kept";
+    EXPECT_EQ(Clients::EnregistrerFiche(*Clients::LireFiche(idclient), false, Clients::DecisionFiche(idclient)), idclient)
+        << "read again, the card saves";
+}
+
+// A trip editor opened on an empty trip, its boxes ticked; another workstation
+// then loaded a line of a client with no note, and "Finaliser" archived the
+// trip with the load on it, its note never made. Now the finalising reads the
+// trip's loads and missing notes again under its lock and refuses.
+TEST_P(WorkstationRaceTest, TripFinalisedFromAnEditorOpenedBeforeALoadIsRefused) {
+    const qint32 trip = qvws::FirstTrip;
+    insertRow("camion", {{"idcamion", 7}, {"nomcamion", "Huit cases"}, {"nbcases", 8}, {"capacites", ""}, {"affichercamion", "1"}});
+    Execute("UPDATE planning SET idcamion = 7 WHERE idplanning = ?", {trip});
+    QPointer<FrmPlanning> w = new FrmPlanning;
+    ASSERT_TRUE(w->Modif(trip));
+    w->ChkTraceOK->setChecked(true);
+    w->ChkFactOK->setChecked(true);
+    EXPECT_EQ(runOther("charge", 0), "OK");
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);  // "Il manque des bons de livraison…": finalise all the same
+    w->BtnFin_Click();
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_EQ(ui->boxes.last().text.toStdString(),
+              "Un autre poste vient d'ajouter ou de retirer un produit de ce planning. Il n'a pas été finalisé.");
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT statutplanning FROM planning WHERE idplanning = ?", {}, {trip}), "0");
+    delete w.data();
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);

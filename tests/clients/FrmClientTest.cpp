@@ -321,7 +321,7 @@ TEST_P(FrmClientTest, InvoicingAccountTransitions) {
         else if (QString(c.avant) != "aucune") insertRow("client_fact", {{"idclient", 5}, {"idclientfact", QString(c.avant).toInt()}});
         auto f = Clients::LireFiche(5).value();
         f.fact = c.choix;
-        EXPECT_EQ(Clients::EnregistrerFiche(f, false), 5);
+        EXPECT_EQ(Clients::EnregistrerFiche(f, false, Clients::DecisionFiche(5)), 5);
         EXPECT_EQ(fact(5), c.apres) << c.avant << " → " << int(c.choix.mode);
     }
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client"), 3);

@@ -207,6 +207,7 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
                                      "UPDATE planning SET statutplanning = '2' WHERE idplanning = 1"}) {
                  Transaction t;
                  LockRow("planning", "idplanning", 1);
+                 programReads("SELECT statutplanning, statuttrace FROM planning WHERE idplanning = 1");
                  programWrites(sql);
                  t.Commit();
              }
@@ -311,6 +312,57 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
         KorvaneFunctions::Trap("LockCheckTest.procedure", KorvaneFunctions::Propagate, {},
                                [] { programWrites("UPDATE mp SET afficher = '0' WHERE idmp = 2"); });
     EXPECT_TRUE(found.isEmpty());
+}
+
+// A note marked invoiced, or a trip archived, from what a window showed: the
+// mark overwrote what another workstation had set meanwhile. A state is set
+// once the row was read under its lock, or by an UPDATE whose WHERE names the
+// state it expects; not from a plain read before the lock.
+TEST_P(LockCheckTest, StateIsNeverWrittenBlind) {
+    insertRow("planning", {{"idplanning", 1}, {"statutplanning", "0"}});
+    insertRow("bl", {{"idbl", 1}, {"idclient", 1}, {"idplanning", 1}, {"facture", "0"}});
+    const QList<Case> cases = {
+        {"a note marked invoiced, blind", true, [] { programWrites("UPDATE bl SET facture = '1' WHERE idbl = ?", {1}); }, {6}},
+        {"outside a transaction too", false, [] { programWrites("UPDATE bl SET facture = '1' WHERE idbl = ?", {1}); }, {6}},
+        {"its state read before the lock", true,
+         [] {
+             programReads("SELECT facture FROM bl WHERE idbl = ?", {1});
+             LockRow("bl", "idbl", 1);
+             programWrites("UPDATE bl SET facture = '1' WHERE idbl = ?", {1});
+         },
+         {6}},
+        {"the row locked, its state never read", true,
+         [] {
+             LockRow("planning", "idplanning", 1);
+             programWrites("UPDATE planning SET statutplanning = '2' WHERE idplanning = ?", {1});
+         },
+         {6}},
+        {"the state read under the lock", true,
+         [] {
+             LockRow("planning", "idplanning", 1);
+             programReads("SELECT statutplanning FROM planning WHERE idplanning = ?", {1});
+             programWrites("UPDATE planning SET statutplanning = '2' WHERE idplanning = ?", {1});
+         },
+         {}},
+        {"the state read in the locking read", true,
+         [] {
+             programReads("SELECT facture FROM bl WHERE idbl = ?" + ForUpdate(), {1});
+             programWrites("UPDATE bl SET facture = '1' WHERE idbl = ?", {1});
+         },
+         {}},
+        {"the state expected named in the WHERE", false,
+         [] { programWrites("UPDATE bl SET facture = '1' WHERE idbl = ? AND facture = '0'", {1}); }, {}},
+        {"a column that is no state", true, [] { programWrites("UPDATE bl SET sms = '1' WHERE idbl = ?", {1}); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rulesBrokenBy(c.save, c.inTransaction), c.rules);
+    }
+    // Only declared states count, each with what it gates.
+    const schema::Table* bl = schema::ProjectSchema().table("bl");
+    ASSERT_TRUE(bl);
+    ASSERT_EQ(bl->states.size(), 1);
+    EXPECT_EQ(bl->states.first().column, "facture");
 }
 
 // A row naming its parent by a kept (guarded) reference: its insertion, or a

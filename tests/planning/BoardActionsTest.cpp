@@ -61,8 +61,13 @@ TEST_P(BoardActionsTest, BatchesTakenOutOfStockAndNotesOutOfInvoicing) {
     EXPECT_EQ(Planning::MessageEnleves(1), "1 fabrication a été enlevée du stock");
     EXPECT_EQ(Planning::MessageEnleves(3), "3 fabrications ont été enlevées du stock");
     bl(30, 10, 1);
-    Planning::NePasFacturer(30);
+    EXPECT_TRUE(Planning::NePasFacturer(30));
     EXPECT_EQ(text("SELECT facture FROM bl WHERE idbl = 30"), "2");
+    // Sent to accounting by another workstation while the board listed it: the mark stays.
+    bl(31, 10, 1);
+    KorvaneData::Execute("UPDATE bl SET facture = '1' WHERE idbl = 31");
+    EXPECT_FALSE(Planning::NePasFacturer(31));
+    EXPECT_EQ(text("SELECT facture FROM bl WHERE idbl = 31"), "1");
 }
 
 // The batch button: every selected line needs 1 kg or more not yet covered.

@@ -297,7 +297,7 @@ Schema Parse(const QString& text) {
             if (w.size() != 2 || !IsIdentifier(w[1])) fail(line, QStringLiteral("nom de table attendu"));
             if (isReserved(w[1])) fail(line, QStringLiteral("« %1 » est un mot réservé du SQL").arg(w[1]));
             if (schema.table(w[1])) fail(line, QStringLiteral("table « %1 » décrite deux fois").arg(w[1]));
-            schema.tables.append(Table{w[1], {}, {}, {}, {}, {}, {}});
+            schema.tables.append(Table{w[1], {}, {}, {}, {}, {}, {}, {}});
             current = &schema.tables.last();
             continue;
         }
@@ -364,6 +364,19 @@ Schema Parse(const QString& text) {
                                rest[1].mid(1, rest[1].size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"))};
             current->guardedReferences.append(g);
             guards.append({current->name, int(current->guardedReferences.size()) - 1, line});
+            continue;
+        }
+
+        if (head == QLatin1String("state") || head.startsWith(QLatin1String("state("))) {
+            // "state (column) 'what it gates'"
+            QStringList rest = w.mid(1);
+            QString list = w[0].mid(5);
+            if (list.isEmpty() && !rest.isEmpty()) list = rest.takeFirst();
+            const QStringList cols = columnList(list, *current, line);
+            if (cols.size() != 1 || rest.size() != 1 || !rest[0].startsWith(QLatin1Char('\'')) || rest[0].size() < 3)
+                fail(line, QStringLiteral("« state (colonne) 'ce qu'il commande' » attendu"));
+            current->states.append(StateColumn{current->column(cols[0])->name,
+                                               rest[0].mid(1, rest[0].size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"))});
             continue;
         }
 

@@ -101,6 +101,15 @@ struct ListReference {
     QString reason;
 };
 
+// A state of the row that gates later actions (a note invoiced, a trip
+// archived): never written blind. An UPDATE that sets it either follows a
+// read of it under the row's lock, or names in its own WHERE the state it
+// expects (and the action refuses when no row changed).
+struct StateColumn {
+    QString column;
+    QString gates;  // what it gates, for the checker's message
+};
+
 struct Table {
     QString name;
     QList<Column> columns;
@@ -109,6 +118,7 @@ struct Table {
     QList<GuardedReference> guardedReferences;
     QList<OrderedPair> ordered;
     QList<ListReference> listReferences;
+    QList<StateColumn> states;
 
     const Column* column(const QString& name) const;
     QStringList keyColumns() const;

@@ -1,0 +1,298 @@
+// Every action of the walked windows (each button, double-click, menu entry,
+// drop, dialog OK, board tab handler in their sources) listed with what it is
+// decided from: it writes nothing of its own, or it reads again, under its
+// owner's lock, the rows and values its window showed, through the named
+// procedure; or it is open, with what it still writes blind. A handler added
+// to one of these windows and not listed here fails.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+enum class Decided {
+    Nothing,   // writes nothing of its own (fields, lists, pickers, prints, other windows)
+    Rechecks,  // what its window showed is read again under the owner's lock by `via`
+    Open,      // writes from what its window showed without reading it again: what is left
+};
+
+struct Action {
+    const char* handler;  // Class::Handler
+    Decided decided;
+    const char* via;      // Rechecks: the procedure that reads again (called from the window's source)
+    const char* what;     // the rows and values it is decided from, or why nothing, or what is open
+};
+
+constexpr const char* kWalked[] = {"planning", "manufacturing", "orders", "clients"};
+
+const char* const kPicker = "a picker: the choice goes to the action that opened it";
+const char* const kField = "changes fields or lists of the window; its save is listed";
+const char* const kOpens = "opens another window, whose own actions are listed";
+const char* const kPrint = "prints or shows: reads only";
+
+// clang-format off
+const Action kActions[] = {
+    // The trip editor.
+    {"FrmPlanning::BtnOK_Click", Decided::Rechecks, "EnregistrerEntete",
+     "the header as loaded (truck, depot, driver, date, its three boxes: DecisionEntete), the trip not archived, no load beyond the truck's compartments; under the trip's lock"},
+    {"FrmPlanning::BtnAjout_Click", Decided::Rechecks, "AjouterCharge",
+     "the client's requirement of full emptying and the trip's truck equipped or not (DecisionCharge), the trip there and not archived, the line there; under the client's, the trip's and the line's locks"},
+    {"FrmPlanning::BtnSuppr_Click", Decided::Rechecks, "SupprimerCharge",
+     "the load still on the trip, the trip not archived, no note on it unless the one the user was shown; under the trip's lock"},
+    {"FrmPlanning::CmdAutrePlanning_Click", Decided::Rechecks, "DeplacerCharge",
+     "the load still on its trip and on no note, neither trip archived nor deleted, the line there; under both trips' locks"},
+    {"FrmPlanning::CmdCase_Click", Decided::Rechecks, "InverseCase", "the trip there; under its lock (compartments swapped)"},
+    {"FrmPlanning::BtnPlus_Click", Decided::Rechecks, "InverseCase", "as CmdCase_Click"},
+    {"FrmPlanning::BtnMoins_Click", Decided::Rechecks, "InverseCase", "as CmdCase_Click"},
+    {"FrmPlanning::BtnCreerBL_Click", Decided::Rechecks, "CreerBL",
+     "the client's loads on the trip, their lines weighed, no note yet (LignesClient::decided); under the trip's and its lines' locks; then the note's invoicing state under its lock (FacturerBL)"},
+    {"FrmPlanning::BtnFin_Click", Decided::Rechecks, "Archiver",
+     "the trip's loads and notes as the editor read them (DecisionFinalisation), the trip not archived nor deleted; under the trip's lock"},
+    {"FrmPlanning::BtnEnvoiPyxolde_Click", Decided::Open, nullptr, "the trip's file sent to the silo system and its sending state set from what the grid showed"},
+    {"FrmPlanning::LstPlanning_DblClick", Decided::Nothing, nullptr, kOpens},
+    {"FrmPlanning::BtnImprimerBL_Click", Decided::Nothing, nullptr, "prints the note (its print dialog stores the models chosen: no state)"},
+    {"FrmPlanning::BtnImprimer_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmPlanning::BtnActualiser_Click", Decided::Nothing, nullptr, "reads the trip again"},
+    {"FrmPlanning::LstPlanning_MouseUp", Decided::Nothing, nullptr, "enables the buttons from the rows it reads, and keeps them for the actions"},
+    {"FrmPlanning::LstPlanning_KeyUp", Decided::Nothing, nullptr, "Delete is BtnSuppr_Click"},
+    {"FrmPlanning::BtnDeplacer_Click", Decided::Nothing, nullptr, "opens the compartment menu"},
+    {"FrmPlanning::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmPlanning::CmbCamion_Change", Decided::Nothing, nullptr, kField},
+    {"FrmPlanningCommandes::BtnOK_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmPlanningCommandes::BtnFermer_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmPlanningCommandes::LstProduits_DblClick", Decided::Nothing, nullptr, kPicker},
+    {"FrmCommandePlanning::BtnOK_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmCommandePlanning::BtnFermer_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmCommandePlanning::LstPlannings_DblClick", Decided::Nothing, nullptr, kPicker},
+    {"FrmPlanningDetails::BtnOK_Click", Decided::Open, "EnregistrerDetailsCharge",
+     "the load still on its trip, under its lock; open: the weighed quantity, weighings and batch fields are written as the dialog showed them"},
+    {"FrmPlanningDetails::BtnOKStock_Click", Decided::Open, "EnregistrerDetailsCharge", "as BtnOK_Click, with the delivery posted to stock"},
+    {"FrmPlanningDetails::BtnFab_Click", Decided::Nothing, nullptr, kField},
+    {"FrmPlanningDetails::BtnAnnuler_Click", Decided::Nothing, nullptr, "closes"},
+    // The planning board and its tabs.
+    {"FrmPlannings::Btns_Click", Decided::Nothing, nullptr, "the tab's own action (listed with its frame)"},
+    {"FrmPlannings::BtnAjout_Click", Decided::Nothing, nullptr, "the tab's own action (listed with its frame)"},
+    {"FrmPlannings::BtnModif_Click", Decided::Nothing, nullptr, "the tab's own action (listed with its frame)"},
+    {"FrmPlannings::BtnSuppr_Click", Decided::Nothing, nullptr,
+     "the tab's deletion: an order locked and refused when a line came (SupprimerCommande), a note left out of invoicing only while still to invoice (NePasFacturer, WHERE facture = '0')"},
+    {"FrmPlannings::BtnActualiser_Click", Decided::Nothing, nullptr, "reads the board again"},
+    {"FrmPlannings::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmPlannings::CmbDepot_Change", Decided::Nothing, nullptr, kField},
+    {"PlanningsCommandeFrame::BtnAjoutPlanning_Click", Decided::Nothing, nullptr, kOpens},
+    {"PlanningsCommandeFrame::BtnAjoutPrePlanning_Click", Decided::Nothing, nullptr, "a new pre-planning: a new row, decided from nothing shown"},
+    {"PlanningsCommandeFrame::CmdDepot_Click", Decided::Nothing, nullptr, "a new pre-planning of another depot: a new row"},
+    {"PlanningsCommandeFrame::BtnPrePlanning_Click", Decided::Nothing, nullptr, kField},
+    {"PlanningsCommandeFrame::CmdSupprPrePlanning_Click", Decided::Rechecks, "SupprimerPrePlanning", "the pre-planning there; under its lock"},
+    {"PlanningsCommandeFrame::CmdEnvoiPlanning_Click", Decided::Rechecks, "ChargerPrePlanning",
+     "the trip there and not archived, room in its compartments, the pre-planning's lines there and not loaded, the requirement of full emptying; under the trip's and the pre-planning's locks"},
+    {"PlanningsCommandeFrame::LstPrePlanning_DragDrop", Decided::Rechecks, "AjouterAuPrePlanning",
+     "the line there and on no pre-planning or trip yet; under its lock"},
+    {"PlanningsCommandeFrame::LstProduits_DragDrop", Decided::Rechecks, "RetirerDuPrePlanning", "the line still on the pre-planning; under its lock"},
+    {"PlanningsCommandeFrame::LstPrePlanning_DblClick", Decided::Nothing, nullptr, kOpens},
+    {"PlanningsCommandeFrame::LstProduits_ItemClick", Decided::Nothing, nullptr, kField},
+    {"PlanningsFabFrame::BtnCreerBF_Click", Decided::Nothing, nullptr, "opens the batch dialog (its save reads again what the lines still need)"},
+    {"PlanningsFabFrame::LstFab_DblClick", Decided::Nothing, nullptr, kOpens},
+    {"PlanningsFabFrame::LstFab_ItemClick", Decided::Nothing, nullptr, kField},
+    {"PlanningsFabStockFrame::BtnFabStock_Click", Decided::Rechecks, "MettreEnStock",
+     "the line and its batches, in key order; refused when the line is gone"},
+    {"PlanningsFabStockFrame::BtnEnleverFabStock_Click", Decided::Open, "EnleverDuStock",
+     "the batches' destinations reset from the rows the tab listed, without their locks"},
+    {"PlanningsFabStockFrame::LstFabStock_DblClick", Decided::Nothing, nullptr, kOpens},
+    {"PlanningsFabStockFrame::LstProduitFabStock_ItemClick", Decided::Nothing, nullptr, kField},
+    {"PlanningsFactureFrame::LstFactures_DblClick", Decided::Rechecks, "FacturerAuPrix",
+     "the note still to invoice (facture '0'), read under its lock; sent once"},
+    {"PlanningsToleranceFrame::LstTolerance_DblClick", Decided::Nothing, nullptr, kOpens},
+    // The batch windows.
+    {"FrmFabrication::BtnOK_Click", Decided::Rechecks, "Enreg",
+     "the batch there, its weighings and lock as the window read them, its destinations' lines there; under the batch's and lines' locks"},
+    {"FrmFabrication::BtnOKBF_Click", Decided::Rechecks, "Enreg", "as BtnOK_Click, then the sheet printed"},
+    {"FrmFabrication::BtnOKStock_Click", Decided::Rechecks, "Enreg", "as BtnOK_Click, with its stock posting"},
+    {"FrmFabrication::CmdSansLivraison_Click", Decided::Rechecks, "Enreg", "as BtnOK_Click, kept at the mill in the same commit"},
+    {"FrmFabrication::CmdRenvoiIDe_Click", Decided::Rechecks, "RenvoyerSurIDe", "the terminal's formula marker, read and set under its lock"},
+    {"FrmFabrication::BtnModifier_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFabrication::BtnEffacer_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFabrication::CmdApercuBon_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmFabrication::CmdBonPesee_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmFabrication::BtnAutres_Click", Decided::Nothing, nullptr, "opens its menu"},
+    {"FrmFabrication::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FabricationCompoFrame::BtnAjoutCompo_Click", Decided::Nothing, nullptr, kField},
+    {"FabricationCompoFrame::LstCompo_DblClick", Decided::Nothing, nullptr, kField},
+    {"FabricationCompoFrame::BtnPlus_Click", Decided::Nothing, nullptr, kField},
+    {"FabricationCompoFrame::BtnMoins_Click", Decided::Nothing, nullptr, kField},
+    {"FabricationCompoFrame::BtnSupprCompo_Click", Decided::Open, nullptr,
+     "a stored line of a locked batch deleted at once (debug mode only), without the batch's lock"},
+    {"FabricationDestinationsFrame::BtnAjoutDest_Click", Decided::Nothing, nullptr, "opens its menu"},
+    {"FabricationDestinationsFrame::CmdDestProduit_Click", Decided::Nothing, nullptr, "adds a destination to the window; its save is listed"},
+    {"FabricationDestinationsFrame::CmdDestProduitID_Click", Decided::Nothing, nullptr, "adds a destination to the window; its save is listed"},
+    {"FabricationDestinationsFrame::BtnSupprDest_Click", Decided::Rechecks, "SupprimerDest", "the destination still there; under the batch's and line's locks"},
+    {"FabricationDestinationsFrame::BtnChangeQuantite_Click", Decided::Rechecks, "ChangerQuantiteDest", "the destination still there; under the batch's and line's locks"},
+    {"FabricationDestinationsFrame::LstDest_DblClick", Decided::Nothing, nullptr, kOpens},
+    {"FabricationFormulesFrame::BtnAjoutFormule_Click", Decided::Nothing, nullptr, kField},
+    {"FabricationFormulesFrame::BtnSupprFormule_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFabricationCreer::BtnOK_Click", Decided::Nothing, nullptr, "the dialog's choice; the batch's save reads again what the lines still need"},
+    {"FrmFabricationCreer::BtnAnnuler_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmFabricationCreer::LstFab_DblClick", Decided::Nothing, nullptr, kPicker},
+    {"FrmFabricationCreer::OptNouveau_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFabricationCreer::OptStock_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFabricationDest::BtnOK_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmFabricationDest::BtnFermer_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmFabricationDest::LstProduits_DblClick", Decided::Nothing, nullptr, kPicker},
+    {"FrmFabricationMP::BtnOK_Click", Decided::Nothing, nullptr, "a line of the batch window's grid; its save is listed"},
+    {"FrmFabricationMP::BtnNoCellule_Click", Decided::Nothing, nullptr, kField},
+    {"MPLineDialog::BtnAnnuler_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmSuppr::BtnSuppr_Click", Decided::Rechecks, "SupprimerPlanning",
+     "the row to delete (batch, trip, representative) locked and its uses counted again; refused when one came"},
+    {"FrmSuppr::OptType_Click", Decided::Nothing, nullptr, kField},
+    // Orders.
+    {"FrmCommande::BtnOKCommande_Click", Decided::Rechecks, "ModifierCommande", "the order and its client still there; under the client's and the order's locks"},
+    {"FrmCommande::BtnAjoutProduit_Click", Decided::Nothing, nullptr, kField},
+    {"FrmCommande::BtnModifProduit_Click", Decided::Nothing, nullptr, kField},
+    {"FrmCommande::LstProduits_DblClick", Decided::Nothing, nullptr, kField},
+    {"FrmCommande::BtnFermerCommande_Click", Decided::Nothing, nullptr, "closes"},
+    {"CommandeEnteteFrame::BtnSupprProduit_Click", Decided::Rechecks, "SupprimerProduit",
+     "the line not loaded, made nor allocated meanwhile; under its lock"},
+    {"CommandeEnteteFrame::ChkLimite_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::BtnOKProduit_Click", Decided::Rechecks, "EnregProduit",
+     "the line's notes not invoiced, the line not made nor weighed since the editor opened; its notes held shared, the line and its accounts locked"},
+    {"CommandeLigneFrame::BtnOKBon_Click", Decided::Rechecks, "EnregProduit", "as BtnOKProduit_Click, then the order form printed"},
+    {"CommandeLigneFrame::BtnAnnulerProduit_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::ChkCeres_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::OptFormule_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::OptMP_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::ChkDateHeureMP_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::OptSacs_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::OptVrac_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::BtnAjoutFormule_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::BtnAjoutFormuleKg_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::BtnSupprFormule_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::LstFormules_DblClick", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::BtnModifQuantite_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::BtnAjoutCompo_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::LstCompo_DblClick", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::BtnSupprCompo_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::BtnPlus_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::BtnMoins_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeLigneFrame::BtnInfosMP_Click", Decided::Nothing, nullptr, kField},
+    {"CommandeClientFrame::TxtNoClient_Change", Decided::Nothing, nullptr, kField},
+    {"CommandeClientFrame::BtnNoClient_Click", Decided::Nothing, nullptr, kPicker},
+    {"CommandeClientFrame::BtnInfoClient_Click", Decided::Nothing, nullptr, kOpens},
+    {"CommandeClientFrame::BtnHistorique_Click", Decided::Nothing, nullptr, kOpens},
+    {"CommandeClientFrame::LstContrats_DblClick", Decided::Nothing, nullptr, kOpens},
+    {"CommandeClientFrame::CmdEchange_Click", Decided::Nothing, nullptr, kOpens},
+    {"FrmCommandeMP::BtnOK_Click", Decided::Nothing, nullptr, "a line of the line editor's grid; its save is listed"},
+    {"FrmCommandeOp::BtnOK_Click", Decided::Nothing, nullptr, "the accounts chosen; the line's save draws them under their locks"},
+    {"FrmCommandeOp::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmCommandeOp::BtnPlus_Click", Decided::Nothing, nullptr, kField},
+    {"FrmCommandeOp::BtnMoins_Click", Decided::Nothing, nullptr, kField},
+    {"FrmCommandeStats::BtnOK_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmCommandeStats::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmCommandeStats::ChkTous_Click", Decided::Nothing, nullptr, kField},
+    {"FrmCommandeStats::DtpFin_Change", Decided::Nothing, nullptr, kField},
+    // Clients and their accounts.
+    {"FrmClient::BtnOK_Click", Decided::Rechecks, "EnregistrerFiche",
+     "the card as the window read it (its row, cahiers des charges, phones, invoicing account: DecisionFiche), the client and its invoiced client there; under their locks"},
+    {"FrmClient::BtnAjoutTel_Click", Decided::Nothing, nullptr, kField},
+    {"FrmClient::BtnModifTel_Click", Decided::Nothing, nullptr, kField},
+    {"FrmClient::BtnSupprTel_Click", Decided::Nothing, nullptr, kField},
+    {"FrmClient::BtnPlusTel_Click", Decided::Nothing, nullptr, kField},
+    {"FrmClient::BtnMoinsTel_Click", Decided::Nothing, nullptr, kField},
+    {"FrmClient::LstTelephone_DblClick", Decided::Nothing, nullptr, kField},
+    {"FrmClient::CmbFacturation_Click", Decided::Nothing, nullptr, kField},
+    {"FrmClient::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmCompte::BtnOK_Click", Decided::Rechecks, "Enreg",
+     "the account and its client there; what it has left computed again from its operations under its lock"},
+    {"FrmCompte::BtnAjoutOp_Click", Decided::Rechecks, "AjouterOp", "the account there; its remaining quantity recomputed under its lock"},
+    {"FrmCompte::BtnModifOp_Click", Decided::Rechecks, "ModifierOp", "the operation and its account there; recomputed under its lock"},
+    {"FrmCompte::BtnSupprOp_Click", Decided::Rechecks, "SupprimerOperation", "the operation and its account there; recomputed under its lock"},
+    {"FrmCompte::BtnModifier_Click", Decided::Nothing, nullptr, kField},
+    {"FrmCompte::BtnEffacer_Click", Decided::Nothing, nullptr, kField},
+    {"FrmCompte::BtnImprimer_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmCompte::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmCompte::BtnNoClient_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmCompte::TxtNoClient_Change", Decided::Nothing, nullptr, kField},
+    {"FrmCompte::TxtQuantite_Change", Decided::Nothing, nullptr, kField},
+    {"FrmEchange::BtnCalcPoidsNet_Click", Decided::Nothing, nullptr, kField},
+    {"FrmEchangeMP::BtnAjouter_Click", Decided::Nothing, nullptr, "a new cereal: a new row, decided from nothing shown"},
+    {"FrmEchangeMP::BtnModifier_Click", Decided::Rechecks, "ModifierCereale", "the cereal there; under its lock (its own name)"},
+    {"FrmEchangeMP::BtnSupprimer_Click", Decided::Rechecks, "SupprimerCereale",
+     "the accounts using its raw materials, counted again under the owners' and the cereal's locks"},
+    {"FrmEchangeMP::BtnPopup_Click", Decided::Nothing, nullptr, "opens its menu"},
+    {"FrmEchangeMP::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmEchangeMP::CmdListeMP_Click", Decided::Nothing, nullptr, kOpens},
+    {"FrmEchangeMP::CmdHumidite_Click", Decided::Nothing, nullptr, kOpens},
+    {"FrmEchangeMP::CmdImpurete_Click", Decided::Nothing, nullptr, kOpens},
+    {"FrmEchangeMP::CmdPS_Click", Decided::Nothing, nullptr, kOpens},
+    {"FrmEchangeCompo::BtnAjouter_Click", Decided::Rechecks, "AjouterMPCereale", "the cereal there, held until the row is in"},
+    {"FrmEchangeCompo::BtnModifier_Click", Decided::Nothing, nullptr, "the article code: a text no action decides from"},
+    {"FrmEchangeCompo::BtnSupprimer_Click", Decided::Rechecks, "SupprimerMPCereale", "the accounts using that raw material, counted again under the owners' locks"},
+    {"FrmEchangeCompo::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmInfoClient::BtnModifier_Click", Decided::Nothing, nullptr, kOpens},
+    {"FrmInfoClient::BtnEnvoiSMS_Click", Decided::Nothing, nullptr, kOpens},
+    {"FrmInfoClient::BtnCarte_Click", Decided::Nothing, nullptr, "opens the route in a browser"},
+    {"FrmInfoClient::BtnChercher_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmInfoClient::BtnImprimer_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmInfoClient::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmInfoClient::LstContrats_DblClick", Decided::Nothing, nullptr, kOpens},
+    {"FrmNoClient::TxtNomClient_Change", Decided::Nothing, nullptr, kField},
+    {"FrmNoClient::LstClients_Click", Decided::Nothing, nullptr, kField},
+    {"FrmNoClient::LstClients_DblClick", Decided::Nothing, nullptr, kPicker},
+    {"FrmNoClient::BtnOK_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmNoClient::BtnAjout_Click", Decided::Nothing, nullptr, kOpens},
+    {"FrmNoClient::BtnImporter_Click", Decided::Nothing, nullptr, "a new client from the accounting program's file: a new row, decided from the file"},
+    {"FrmNoClient::BtnFermer_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmStatsContrat::BtnOK_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmStatsContrat::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmStatsContrat::ChkTous_Click", Decided::Nothing, nullptr, kField},
+    {"FrmStatsContrat::DtpFin_Change", Decided::Nothing, nullptr, kField},
+};
+// clang-format on
+
+// The handlers of the walked folders' windows, with the text of the file that defines each.
+QHash<QString, QString> handlersInSources() {
+    static const QRegularExpression handler(
+        QStringLiteral("^void (\\w+)::(\\w+_(?:Click|DblClick|DoubleClick|ItemClick|DragDrop|Drop|AfterEdit|KeyUp|KeyPress|MouseUp|Change))\\("),
+        QRegularExpression::MultilineOption);
+    QHash<QString, QString> out;
+    for (const char* folder : kWalked) {
+        const QDir dir(QStringLiteral(QV_SOURCE_DIR "/src/") + QLatin1String(folder));
+        for (const QString& name : dir.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {
+            QFile f(dir.filePath(name));
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QString text = QString::fromUtf8(f.readAll());
+            for (auto it = handler.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                out.insert(m.captured(1) + QStringLiteral("::") + m.captured(2), text);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(DecidedActions, EveryActionOfTheWalkedWindowsStatesWhatItIsDecidedFrom) {
+    const QHash<QString, QString> found = handlersInSources();
+    ASSERT_GT(found.size(), 100) << "the window sources were not found under " << QV_SOURCE_DIR;
+    QSet<QString> listed;
+    for (const Action& a : kActions) {
+        const QString name = QString::fromLatin1(a.handler);
+        SCOPED_TRACE(a.handler);
+        EXPECT_FALSE(listed.contains(name)) << "listed twice";
+        listed.insert(name);
+        EXPECT_TRUE(found.contains(name)) << "no such handler any more: take it off the list";
+        EXPECT_GT(qstrlen(a.what), 0u) << "says nothing of what it is decided from";
+        if (a.decided == Decided::Rechecks) {
+            ASSERT_TRUE(a.via) << "names no procedure that reads again";
+            // The window's source calls the procedure that reads again.
+            EXPECT_TRUE(found.value(name).contains(QLatin1String(a.via) + QLatin1Char('(')))
+                << "the window's source does not call " << a.via;
+        }
+    }
+    for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+        EXPECT_TRUE(listed.contains(it.key())) << it.key().toStdString()
+                                               << ": a window action not listed with what it is decided from";
+}
+
+}  // namespace
