@@ -124,8 +124,9 @@ QList<Invariant> soakRules() {
         {"line kilograms = its batches' shares",
          "SELECT p.idproduit FROM commande_produit p WHERE p.quantitecommandee <> "
          "(SELECT SUM(f.quantite) FROM commande_fab f WHERE f.idproduit = p.idproduit)"},
-        {"batch's given kilograms = its shares",
-         "SELECT f.idfab FROM fab f WHERE f.quantitedest <> "
+        // Taken out of stock on the board (or kept at the mill), a batch counts as given whole.
+        {"batch's given kilograms = its shares, or the whole batch out of stock",
+         "SELECT f.idfab FROM fab f WHERE f.quantitedest <> f.quantitefab AND f.quantitedest <> "
          "(SELECT COALESCE(SUM(cf.quantite), 0) FROM commande_fab cf WHERE cf.idfab = f.idfab)"},
     };
     list << Invariant{"each receipt's quantity = its operation's",
