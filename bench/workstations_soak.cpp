@@ -295,9 +295,12 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
     for (const QVariant& id : KorvaneData::ListFromReq(QStringLiteral("SELECT idmp FROM mp WHERE idmp < 10")))
         prepared << Terminal::NumeroTerminal(id.toInt());
     broken["a forced resend of the raw-material list is sent"] += 0;
+    // A sight is a list that found its day's list sent and sent nothing: told
+    // by what it sent, not by the day the run ends on (a run across midnight
+    // saw yesterday's marker as its day's).
     QList<MpList> sights;  // lists that found the day's list sent, and the marker as the run left it
     for (const MpList& l : mpLists)
-        if (l.marker == today) sights << l;
+        if (l.sent.isEmpty()) sights << l;
     if (KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105")) == today)
         sights << MpList{std::numeric_limits<qint64>::max(), 0, std::numeric_limits<qint64>::max(), today, {}};
     for (const MpForce& f : mpForces) {
@@ -307,7 +310,7 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         for (const MpList& seen : sights) {
             if (seen.start <= f.end) continue;
             const bool sent = std::any_of(mpLists.cbegin(), mpLists.cend(), [&](const MpList& l) {
-                return l.marker != today && l.start < seen.end &&
+                return !l.sent.isEmpty() && l.start < seen.end &&
                        std::all_of(needed.cbegin(), needed.cend(), [&](const QString& n) { return l.sent.contains(n); });
             });
             if (!sent) {
@@ -321,7 +324,7 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
     // Every list sent holds the raw materials the run started with.
     broken["a raw-material list sent is whole"] += 0;
     for (const MpList& l : mpLists)
-        if (l.marker != today)
+        if (!l.sent.isEmpty())
             for (const QString& n : prepared)
                 if (!l.sent.contains(n)) {
                     ++broken["a raw-material list sent is whole"];
