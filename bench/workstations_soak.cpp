@@ -25,17 +25,18 @@
 #include "data/SiteSettings.h"
 #include "HeadlessRun.h"
 #include "MakeMill.h"
+#include "Invariants.h"
 #include "WorkstationWork.h"
 #include "BackupArchive.h"
 #include "maintenance/DatabaseRestore.h"
 
 #include "clients/ClientServices.h"
+#include "data/AppData.h"
 #include "data/Connection.h"
 #include "data/LockCheck.h"
 #include "manufacturing/ManufacturingServices.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
-#include "data/schema/SchemaDef.h"
 #include "terminal/TerminalLists.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
@@ -85,6 +86,7 @@ int once(const QString& target, const QString& kind, int round, int ws, qvtest::
         std::printf("FATAL %s\n", qPrintable(error));
         return 1;
     }
+    qvws::SetUpWorkstation();
     ui->boxes.clear();  // what connecting showed is not the operation's
     try {
         const qvws::Outcome o = qvws::RunOne(kind, round, ws);
@@ -106,6 +108,7 @@ int workstation(const QString& target, int ws, qint64 until, int slice, int roun
         std::printf("FATAL %s\n", qPrintable(error));
         return 1;
     }
+    qvws::SetUpWorkstation();
     std::fflush(stdout);
     for (;;) {
         // Every workstation starts at the same boundary of the wall clock.
@@ -148,197 +151,11 @@ int workstation(const QString& target, int ws, qint64 until, int slice, int roun
 
 // --- Invariants ---------------------------------------------------------------
 
-struct Invariant {
-    const char* name;
-    QString sql;  // rows that break it
-};
-
-// References whose rows outlive their parent by design (the reason in the
-// schema says so): a history, a log, a debit record kept for its operation.
-const QStringList kOutliveTheirParent{
-    "commande_historique.idcommande", "commande_historique.idproduit", "commande_mp_produit.idproduit", "commande_pesee.idproduit",
-    "planning_sms.idplanning",        "planning_sms.idproduit",        "bl_sms.idbl",                   "fab_mp_pesee.idfabmp",
-    "fab_mp_pesee.idmp",
-};
-
-// No row names a missing parent, for every reference of the schema, kept by
-// the database or by the program (0 and NULL stand for none).
-QList<Invariant> referenceInvariants() {
-    static const QList<QByteArray> names = [] {
-        QList<QByteArray> out;
-        for (const KorvaneData::schema::Table& t : KorvaneData::schema::ProjectSchema().tables) {
-            for (const auto& fk : t.foreignKeys) out << (t.name + "." + fk.column + " -> " + fk.parent).toUtf8();
-            for (const auto& g : t.guardedReferences)
-                if (!kOutliveTheirParent.contains(t.name + "." + g.column)) out << (t.name + "." + g.column + " -> " + g.parent).toUtf8();
-        }
-        return out;
-    }();
-    QList<Invariant> list;
-    qsizetype i = 0;
-    for (const KorvaneData::schema::Table& t : KorvaneData::schema::ProjectSchema().tables) {
-        QList<std::pair<QString, std::pair<QString, QString>>> refs;
-        for (const auto& fk : t.foreignKeys) refs.append({fk.column, {fk.parent, fk.parentColumn}});
-        for (const auto& g : t.guardedReferences)
-            if (!kOutliveTheirParent.contains(t.name + "." + g.column)) refs.append({g.column, {g.parent, g.parentColumn}});
-        for (const auto& [column, parent] : refs)
-            list << Invariant{names.at(i++).constData(),
-                              QStringLiteral("SELECT c.%2 FROM %1 c WHERE c.%2 IS NOT NULL AND c.%2 <> 0 AND NOT EXISTS "
-                                             "(SELECT 1 FROM %3 p WHERE p.%4 = c.%2)")
-                                  .arg(t.name, column, parent.first, parent.second)};
-    }
-    return list;
-}
-
-QList<Invariant> invariants() {
-    QList<Invariant> list{
-        {"raw materials with one number", "SELECT idmp FROM mp GROUP BY idmp HAVING COUNT(*) > 1"},
-        {"clients with one number", "SELECT idclient FROM client GROUP BY idclient HAVING COUNT(*) > 1"},
-        {"batches with one number", "SELECT idfab FROM fab GROUP BY idfab HAVING COUNT(*) > 1"},
-        {"delivery notes with one number", "SELECT idbl FROM bl GROUP BY idbl HAVING COUNT(*) > 1"},
-        {"one delivery note per client and trip", "SELECT idclient, idplanning FROM bl GROUP BY idclient, idplanning HAVING COUNT(*) > 1"},
-        {"one open series per raw material",
-         "SELECT idmp FROM stock_serie WHERE dateheurefin IS NULL OR dateheurefin = '' GROUP BY idmp HAVING COUNT(*) > 1"},
-        {"the open series is the current one",
-         "SELECT s.idstockserie FROM stock_serie s JOIN mp m ON m.idmp = s.idmp WHERE (s.dateheurefin IS NULL OR s.dateheurefin = '') "
-         "AND (m.idstockserie IS NULL OR m.idstockserie <> s.idstockserie)"},
-        {"every operation of an open series in its raw material's current series",
-         "SELECT o.idstockop FROM stock_op o JOIN stock_serie s ON s.idstockserie = o.idstockserie "
-         "JOIN mp m ON m.idmp = s.idmp WHERE (s.dateheurefin IS NULL OR s.dateheurefin = '') "
-         "AND (m.idstockserie IS NULL OR m.idstockserie <> o.idstockserie)"},
-        {"each receipt's operation in the receipt's series",
-         "SELECT e.idstockentree FROM stock_entree e JOIN stock_op o ON o.idstockentree = e.idstockentree "
-         "AND o.lettrechangement = 'E' WHERE o.idstockserie <> e.idstockserie"},
-        {"no operation of a missing series",
-         "SELECT o.idstockop FROM stock_op o WHERE NOT EXISTS (SELECT 1 FROM stock_serie s WHERE s.idstockserie = o.idstockserie)"},
-        {"no series of a missing raw material",
-         "SELECT s.idstockserie FROM stock_serie s WHERE NOT EXISTS (SELECT 1 FROM mp m WHERE m.idmp = s.idmp)"},
-        {"no load on a missing trip or line",
-         "SELECT l.idcommandeplanning FROM commande_planning l WHERE NOT EXISTS (SELECT 1 FROM planning t WHERE t.idplanning = l.idplanning) "
-         "OR NOT EXISTS (SELECT 1 FROM commande_produit p WHERE p.idproduit = l.idproduit)"},
-        {"no delivery note on a missing trip or client",
-         "SELECT b.idbl FROM bl b WHERE NOT EXISTS (SELECT 1 FROM planning t WHERE t.idplanning = b.idplanning) "
-         "OR NOT EXISTS (SELECT 1 FROM client c WHERE c.idclient = b.idclient)"},
-        {"no order of a missing client",
-         "SELECT c.idcommande FROM commande c WHERE NOT EXISTS (SELECT 1 FROM client k WHERE k.idclient = c.idclient)"},
-        {"no order line of a missing order",
-         "SELECT p.idproduit FROM commande_produit p WHERE NOT EXISTS (SELECT 1 FROM commande c WHERE c.idcommande = p.idcommande)"},
-        {"no batch share on a missing line or batch",
-         "SELECT cf.idfab FROM commande_fab cf WHERE NOT EXISTS (SELECT 1 FROM commande_produit p WHERE p.idproduit = cf.idproduit) "
-         "OR NOT EXISTS (SELECT 1 FROM fab f WHERE f.idfab = cf.idfab)"},
-        {"no batch made for an order line left without its line",
-         "SELECT f.idfab FROM fab f WHERE f.nomfab = 'Soak VL' AND NOT EXISTS (SELECT 1 FROM commande_fab cf WHERE cf.idfab = f.idfab)"},
-        {"no account operation of a missing line",
-         "SELECT o.idproduit FROM contrat_op o WHERE o.idproduit <> 0 AND NOT EXISTS "
-         "(SELECT 1 FROM commande_produit p WHERE p.idproduit = o.idproduit)"},
-        {"a line planned or delivered has a load",
-         "SELECT p.idproduit FROM commande_produit p WHERE p.statutproduit IN ('1', '2') AND NOT EXISTS "
-         "(SELECT 1 FROM commande_planning l WHERE l.idproduit = p.idproduit)"},
-        {"a moved load on one trip at most",
-         QStringLiteral("SELECT idproduit FROM commande_planning WHERE idplanning >= %1 AND idplanning < %2 GROUP BY idproduit HAVING COUNT(*) > 1")
-             .arg(qvws::FirstMoveTrip)
-             .arg(qvws::FirstMoveTrip + 10000)},
-        {"stock total = sum of its ledger",
-         "SELECT m.idmp FROM mp m WHERE m.idstockserie IS NOT NULL AND m.quantitemp <> "
-         "(SELECT COALESCE(SUM(o.quantiteop), 0) FROM stock_op o WHERE o.idstockserie = m.idstockserie)"},
-        {"series running sum = sum of its ledger",
-         "SELECT c.idstockserie FROM stock_cumul c WHERE c.quantitecumul <> "
-         "(SELECT COALESCE(SUM(o.quantiteop), 0) FROM stock_op o WHERE o.idstockserie = c.idstockserie)"},
-        // Cells named as literals: PostgreSQL compares two columns of different collations only when told how.
-        {"cell running sum = sum of its ledger",
-         "SELECT c.idstockserie FROM stock_cumul_cellule c WHERE c.nocellule = 'C1' AND c.quantitecumul <> "
-         "(SELECT COALESCE(SUM(o.quantiteop), 0) FROM stock_op o WHERE o.idstockserie = c.idstockserie AND o.nocellule = 'C1') "
-         "UNION ALL SELECT c.idstockserie FROM stock_cumul_cellule c WHERE c.nocellule = 'C2' AND c.quantitecumul <> "
-         "(SELECT COALESCE(SUM(o.quantiteop), 0) FROM stock_op o WHERE o.idstockserie = c.idstockserie AND o.nocellule = 'C2')"},
-        {"depot total = sum of its cells' ledger",
-         "SELECT d.idmp FROM stock_depot d JOIN mp m ON m.idmp = d.idmp WHERE d.iddepot = 20 AND m.idstockserie IS NOT NULL "
-         "AND d.quantitemp <> (SELECT COALESCE(SUM(o.quantiteop), 0) FROM stock_op o WHERE o.idstockserie = m.idstockserie "
-         "AND o.nocellule IN ('C1', 'C2'))"},
-        {"each batch line debited once, by its linked operation",
-         "SELECT a.n FROM (SELECT COUNT(*) AS n FROM stock_op WHERE lettrechangement = 'S') a, "
-         "(SELECT COUNT(*) AS n FROM fab_mp f JOIN stock_op o ON o.idstockop = f.idstockop) b WHERE a.n <> b.n"},
-        {"weighings stored once", "SELECT intpesee FROM pesee_melangeuse GROUP BY intpesee HAVING COUNT(*) > 1"},
-        {"order status = lowest of its lines'",
-         "SELECT c.idcommande FROM commande c WHERE c.statutcommande <> "
-         "(SELECT MIN(p.statutproduit) FROM commande_produit p WHERE p.idcommande = c.idcommande)"},
-        {"line status follows its trips and notes",
-         "SELECT p.idproduit FROM commande_produit p JOIN commande c ON c.idcommande = p.idcommande "
-         "WHERE EXISTS (SELECT 1 FROM commande_planning l WHERE l.idproduit = p.idproduit) AND p.statutproduit <> CASE "
-         "WHEN (SELECT MIN(t.statutplanning) FROM planning t WHERE t.idplanning IN "
-         "(SELECT l.idplanning FROM commande_planning l WHERE l.idproduit = p.idproduit)) = '2' THEN '3' "
-         "WHEN EXISTS (SELECT 1 FROM bl b WHERE b.idclient = c.idclient AND b.idplanning IN "
-         "(SELECT l.idplanning FROM commande_planning l WHERE l.idproduit = p.idproduit)) THEN '2' ELSE '1' END"},
-        {"line kilograms = its batches' shares",
-         "SELECT p.idproduit FROM commande_produit p WHERE p.quantitecommandee <> "
-         "(SELECT SUM(f.quantite) FROM commande_fab f WHERE f.idproduit = p.idproduit)"},
-        {"batch's given kilograms = its shares",
-         "SELECT f.idfab FROM fab f WHERE f.quantitedest <> "
-         "(SELECT COALESCE(SUM(cf.quantite), 0) FROM commande_fab cf WHERE cf.idfab = f.idfab)"},
-    };
-    list << Invariant{"each receipt's quantity = its operation's",
-                      "SELECT e.idstockentree FROM stock_entree e JOIN stock_op o ON o.idstockentree = e.idstockentree "
-                      "AND o.lettrechangement = 'E' WHERE o.quantiteop <> e.quantitemp"};
-    list << Invariant{"a line on one pre-planning at most", "SELECT idproduit FROM preplanning_produit GROUP BY idproduit HAVING COUNT(*) > 1"};
-    // Raw material 1 takes the accounts of a deleted raw material.
-    list << Invariant{"an exchange's raw material in a cereal",
-                      "SELECT e.idechange FROM echange_client e WHERE e.idmp <> 1 AND NOT EXISTS "
-                      "(SELECT 1 FROM echange_compo c WHERE c.idmp = e.idmp)"};
-    // Allocations draw at most what an account holds: only an exchange allowed an overdraft goes below 0.
-    list << Invariant{"no account overdrawn",
-                      "SELECT idcontrat FROM contrat_client WHERE quantiterestante < 0 UNION ALL "
-                      "SELECT idboni FROM boni_client WHERE quantiterestante < 0 UNION ALL "
-                      "SELECT idechange FROM echange_client WHERE quantiterestante < 0 AND (decouvert IS NULL OR decouvert <> '1')"};
-    list << Invariant{"a finalised trip has traceability and invoicing confirmed",
-                      "SELECT idplanning FROM planning WHERE statutplanning = '2' AND (statuttrace IS NULL OR statuttrace <> '1' "
-                      "OR statutfact IS NULL OR statutfact <> '1')"};
-    // Formula 2: every save writes a whole composition of two lines (its own shares, 100 in all);
-    // a line, and a batch, hold the composition they name, never a mix.
-    list << Invariant{"a composition of formula 2 is one save's, whole",
-                      QStringLiteral("SELECT fc.idformulecompo FROM formule_compo fc WHERE fc.idformule = %1 AND ("
-                                     "(SELECT COUNT(*) FROM formule_mp m WHERE m.idformulecompo = fc.idformulecompo) <> 2 OR "
-                                     "(SELECT COUNT(*) FROM formule_mp m WHERE m.idformulecompo = fc.idformulecompo AND m.idmp = 3) <> 1 OR "
-                                     "ABS((SELECT SUM(m.pourcentmp) FROM formule_mp m WHERE m.idformulecompo = fc.idformulecompo) - 100) > 0.01)")
-                          .arg(qvws::ModFormule)};
-    list << Invariant{"an order line of formula 2 holds the composition it names",
-                      QStringLiteral("SELECT cf.idproduit FROM commande_formule cf JOIN formule_compo fc ON fc.idformulecompo = cf.idformulecompo "
-                                     "WHERE fc.idformule = %1 AND ((SELECT COUNT(*) FROM commande_mp c WHERE c.idproduit = cf.idproduit) <> "
-                                     "(SELECT COUNT(*) FROM formule_mp m WHERE m.idformulecompo = cf.idformulecompo) OR EXISTS "
-                                     "(SELECT 1 FROM commande_mp c WHERE c.idproduit = cf.idproduit AND NOT EXISTS (SELECT 1 FROM formule_mp m "
-                                     "WHERE m.idformulecompo = cf.idformulecompo AND m.idmp = c.idmp AND ABS(m.pourcentmp - c.pourcentmp) < 0.01)))")
-                          .arg(qvws::ModFormule)};
-    list << Invariant{"a batch of formula 2 is made of the composition it names",
-                      QStringLiteral("SELECT ff.idfab FROM fab_formule ff JOIN formule_compo fc ON fc.idformulecompo = ff.idformulecompo "
-                                     "WHERE fc.idformule = %1 AND ((SELECT COUNT(*) FROM fab_mp b WHERE b.idfab = ff.idfab) <> "
-                                     "(SELECT COUNT(*) FROM formule_mp m WHERE m.idformulecompo = ff.idformulecompo) OR EXISTS "
-                                     "(SELECT 1 FROM fab_mp b WHERE b.idfab = ff.idfab AND NOT EXISTS (SELECT 1 FROM formule_mp m "
-                                     "WHERE m.idformulecompo = ff.idformulecompo AND m.idmp = b.idmp)))")
-                          .arg(qvws::ModFormule)};
-    list << Invariant{"a batch given no more than it makes", "SELECT idfab FROM fab WHERE quantitedest > quantitefab"};
-    list << referenceInvariants();
-    for (const char* p : {"contrat", "echange", "boni"})
-        list << Invariant{"account remaining = total - operations",
-                          QStringLiteral("SELECT c.id%1 FROM %1_client c WHERE c.quantiterestante <> c.quantite%1 - "
-                                         "(SELECT COALESCE(SUM(o.quantiteop), 0) FROM %1_op o WHERE o.id%1 = c.id%1)")
-                              .arg(QLatin1String(p))};
-    return list;
-}
-
-// Name -> rows breaking it.
-QMap<QString, int> checkInvariants(const qvtest::FakeUi* ui) {
-    QMap<QString, int> broken;
-    for (const Invariant& inv : invariants()) {
-        int n = 0;
-        try {
-            KorvaneData::RecordSet rs = KorvaneData::OpenReq(inv.sql);
-            for (; !rs.Eof(); rs.MoveNext()) ++n;
-            KorvaneData::CloseRs(rs);
-        } catch (const KorvaneFunctions::KvError& e) {
-            // A check that cannot run counts as broken.
-            std::printf("check \"%s\" failed: %s\n", inv.name, qPrintable(refusal(e, ui)));
-            n = 1;
-        }
-        broken[QString::fromLatin1(inv.name)] += n;
-    }
-    return broken;
+// Name -> rows breaking it, for the whole catalogue.
+QMap<QString, int> checkInvariants() {
+    return qvws::CheckCatalogue([](const QString& name, const QString& error) {
+        std::printf("check \"%s\" failed: %s\n", qPrintable(name), qPrintable(error.simplified().left(160)));
+    });
 }
 
 struct Claim {
@@ -368,6 +185,7 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         QString numero;  // on the terminal
         qint64 end;
     };
+    QMap<int, QMap<QString, QList<qint64>>> editorClaims;  // round -> what -> times
     QList<MpForce> mpForces;
     QList<MpList> mpLists;
     QList<MpMade> mpMade;
@@ -405,7 +223,7 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
             ++batchesMade;
             if (GetCount("SELECT COUNT(*) FROM commande_fab WHERE idfab = ?", {c.key.toInt()}) == 0)
                 ++broken["no save reported done and absent"];
-        } else if (c.kind == "export_facturation") {
+        } else if (c.kind == "export_facturation" || c.kind == "facture_tableau") {
             if (c.done) ++exportsDone[c.key.toInt()];
         } else if (c.kind.startsWith("stock_")) {
             if (GetCount("SELECT COUNT(*) FROM stock_op WHERE idstockop = ?", {c.key.toInt()}) == 0)
@@ -433,9 +251,37 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
             else
                 mpLists << MpList{f.value(1).toLongLong(), f.value(2).toLongLong(), f.value(3).toLongLong(), f.value(4),
                                   f.value(5).split(QLatin1Char(','), Qt::SkipEmptyParts)};
+        } else if (c.kind == "bl_fenetre" || c.kind == "vidange_client") {
+            // "round|what|ms": a note (N), a load taken off (R), a weighed
+            // quantity set to 0 (Z), a load (L), a requirement (E).
+            const QStringList f = c.key.split(QLatin1Char('|'));
+            if (c.done) editorClaims[f.value(0).toInt()][f.value(1)] << f.value(2).toLongLong();
+            if (c.done && f.value(1) == QLatin1String("N") &&
+                KorvaneData::GetBLID(qvws::NoteClient, qvws::NoteTrip(f.value(0).toInt())) == 0)
+                ++broken["no save reported done and absent"];
         } else if (c.kind == "liste_formules") {
             for (const QString& id : c.key.split(QLatin1Char(','), Qt::SkipEmptyParts)) sentToTerminal.insert(id.toInt());
         }
+    }
+    // What a trip editor writes stands on what holds when it commits: a note
+    // whose commit began after its client's only load was taken off, or after
+    // that load's weighed quantity was set to 0, was made from what the grid
+    // showed before; so was a load committed after its client's card
+    // required full emptying, on a truck not equipped for it. (Done the other
+    // way round, a load taken off or unweighed after its note, a requirement
+    // added after the load, the rows are the same and nothing is wrong: only
+    // the times tell.)
+    const auto after = [&](const char* rule, const QList<qint64>& earlier, const QList<qint64>& later) {
+        broken[rule] += 0;
+        if (earlier.isEmpty()) return;
+        const qint64 first = *std::min_element(earlier.cbegin(), earlier.cend());
+        for (qint64 t : later)
+            if (t > first) ++broken[rule];
+    };
+    for (auto it = editorClaims.constBegin(); it != editorClaims.constEnd(); ++it) {
+        after("a note made only over its client's loads still on the trip", it.value().value("R"), it.value().value("N"));
+        after("a note made only over weighed loads", it.value().value("Z"), it.value().value("N"));
+        after("a load only where its client's requirements allow it", it.value().value("E"), it.value().value("L"));
     }
     // Every batch made during the run was in a formula list sent, or is in the next one.
     for (qint32 idfab : Terminal::FichierFormules().idfabs) sentToTerminal.insert(idfab);
@@ -457,9 +303,12 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
     for (const QVariant& id : KorvaneData::ListFromReq(QStringLiteral("SELECT idmp FROM mp WHERE idmp < 10")))
         prepared << Terminal::NumeroTerminal(id.toInt());
     broken["a forced resend of the raw-material list is sent"] += 0;
+    // A sight is a list that found its day's list sent and sent nothing: told
+    // by what it sent, not by the day the run ends on (a run across midnight
+    // saw yesterday's marker as its day's).
     QList<MpList> sights;  // lists that found the day's list sent, and the marker as the run left it
     for (const MpList& l : mpLists)
-        if (l.marker == today) sights << l;
+        if (l.sent.isEmpty()) sights << l;
     if (KorvaneData::GetBaseOption(QStringLiteral("DateFichierMP"), QStringLiteral("010105")) == today)
         sights << MpList{std::numeric_limits<qint64>::max(), 0, std::numeric_limits<qint64>::max(), today, {}};
     for (const MpForce& f : mpForces) {
@@ -469,7 +318,7 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         for (const MpList& seen : sights) {
             if (seen.start <= f.end) continue;
             const bool sent = std::any_of(mpLists.cbegin(), mpLists.cend(), [&](const MpList& l) {
-                return l.marker != today && l.start < seen.end &&
+                return !l.sent.isEmpty() && l.start < seen.end &&
                        std::all_of(needed.cbegin(), needed.cend(), [&](const QString& n) { return l.sent.contains(n); });
             });
             if (!sent) {
@@ -483,7 +332,7 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
     // Every list sent holds the raw materials the run started with.
     broken["a raw-material list sent is whole"] += 0;
     for (const MpList& l : mpLists)
-        if (l.marker != today)
+        if (!l.sent.isEmpty())
             for (const QString& n : prepared)
                 if (!l.sent.contains(n)) {
                     ++broken["a raw-material list sent is whole"];
@@ -509,8 +358,9 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         (1 + GetCount("SELECT COUNT(DISTINCT idstockserie) FROM stock_entree WHERE idmp = ?", {qvws::BalanceMp}));
     // Batches are made only by the batch kinds, each one reported.
     // (The batch editor's batches are the soak's own, given their line by the destination frame.)
-    const int made = GetCount("SELECT COUNT(*) FROM fab WHERE idfab IN (SELECT idfab FROM commande_fab) AND (idfab < ? OR idfab >= ?)",
-                              {qvws::FirstModFab, qvws::ModFab(rounds)});
+    const int made = GetCount("SELECT COUNT(*) FROM fab WHERE idfab IN (SELECT idfab FROM commande_fab) AND (idfab < ? OR idfab >= ?) "
+                              "AND (idfab < ? OR idfab >= ?)",
+                              {qvws::FirstModFab, qvws::ModFab(rounds), qvws::PartFab(0), qvws::PartFab(rounds)});
     if (made > batchesMade) broken["nothing written by a failed save"] += made - batchesMade;
     // Each note to invoice in the Ceres file as often as its export reported done: once.
     QMap<int, int> exported;
@@ -526,6 +376,11 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         broken["an invoiced line keeps the price sent"] +=
             GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ? AND prixproduit <> 250",
                      {qvws::ExportLine(it.key() - qvws::FirstExportBl)});
+    // A note in the accounting file is marked invoiced, whatever the board's "Supprimer facture" did meanwhile.
+    broken["a note sent to accounting is marked invoiced"] += 0;
+    for (auto it = exported.constBegin(); it != exported.constEnd(); ++it)
+        if (KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {it.key()}) != QLatin1String("1"))
+            ++broken["a note sent to accounting is marked invoiced"];
     for (auto it = exportsDone.constBegin(); it != exportsDone.constEnd(); ++it)
         if (exported.value(it.key()) == 0) ++broken["no save reported done and absent"];
     broken["no save reported done and absent"] += 0;
@@ -549,7 +404,7 @@ bool knownRefusal(QString text) {
         "vient d'être supprim", "vient d'être retiré", "vient d'être pris", "Un autre poste", "par un autre poste",
         "est utilisé", "est déjà utilisé", "n'existe pas", "n'existe plus", "Ce produit fait déjà partie", "Planning archivé",
         "ce planning n'est pas vide", "Le numéro de client est invalide", "(aucune charge à déplacer)", "(pas chargé",
-        "(pas supprimé", "(réception introuvable)", "(quantité plus modifiable)", "(refusé)", "déjà",
+        "(pas supprimé", "(pas de bon", "(pas pesé", "(pas retiré", "(fiche non enregistrée)", "vidange intégrale est requise", "(réception introuvable)", "(quantité plus modifiable)", "(refusé)", "déjà",
     };
     for (const QString& k : known)
         if (text.contains(k, Qt::CaseInsensitive)) return true;
@@ -623,7 +478,7 @@ int restoreRoundTrip(const QString& server, const QString& name, const QString& 
         ++failures;
     } else {
         std::printf("round trip: restored in %lld ms into a new site\n", static_cast<long long>(took.elapsed()));
-        const QMap<QString, int> broken = checkInvariants(ui);
+        const QMap<QString, int> broken = checkInvariants();
         for (auto it = broken.constBegin(); it != broken.constEnd(); ++it)
             if (it.value() > 0) {
                 std::printf("round trip: invariant broken in the restored site: %s (%d)\n", qPrintable(it.key()), it.value());
@@ -677,8 +532,13 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
 
     const qint64 until = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
     QList<QProcess*> children;
+    // Each workstation's own settings (its default depot), not the user's running the soak.
+    QTemporaryDir settings;
     for (int i = 0; i < workstations; ++i) {
         auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.filePath(QStringLiteral("ws%1").arg(i)));
+        p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList args{"--child", QString::number(i), "--target", target, "--until", QString::number(until), "--slice", QString::number(slice),
                          "--rounds", QString::number(rounds)};
@@ -712,7 +572,7 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
         QCoreApplication::processEvents();
         if (clock.elapsed() > 5000) {
             clock.restart();
-            const QMap<QString, int> now = checkInvariants(ui);
+            const QMap<QString, int> now = checkInvariants();
             for (auto it = now.constBegin(); it != now.constEnd(); ++it) during[it.key()] = std::max(during.value(it.key()), it.value());
         }
     }
@@ -765,7 +625,7 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
             if (!knownRefusal(it.key())) rawErrors[k.key() + QStringLiteral(": ") + it.key()] += it.value();
     const qint64 deadlocksAfter = serverDeadlocks(engine == "mariadb");
 
-    QMap<QString, int> violations = checkInvariants(ui);
+    QMap<QString, int> violations = checkInvariants();
     for (auto it = during.constBegin(); it != during.constEnd(); ++it) violations[it.key()] = std::max(violations.value(it.key()), it.value());
     addTo(violations, checkClaims(claims, rounds));
 
@@ -784,7 +644,8 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
         }
         std::printf("\n");
     }
-    std::printf("\n%-48s %s\n", "invariant", "violations");
+    std::printf("\n%-48s %s   (%lld rules of the catalogue checked every 5 s and at the end, and the workstations' claims)\n", "invariant",
+                "violations", static_cast<long long>(qvws::Catalogue().size()));
     int total = 0;
     for (auto it = violations.constBegin(); it != violations.constEnd(); ++it) {
         std::printf("%-48s %d\n", qPrintable(it.key()), it.value());

@@ -51,8 +51,21 @@
 #include "base/Platform.h"
 #include "base/TextUtils.h"
 #include "base/UiServices.h"
+#include "base/ErrorHandler.h"
+#include "base/SettingsStore.h"
+#include "clients/FrmClient.h"
+#include "planning/FrmPlanning.h"
+#include "planning/FrmPlanningCommandes.h"
+#include "planning/FrmPlanningDetails.h"
+#include "planning/GridCell.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
+#include <QPointer>
+#include <QTableView>
+#include <QTreeWidget>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,7 +103,7 @@ void batchLine(int id, int order) {
 // next slice starts misses that slice, not the next long kind.
 const QStringList Kinds{"mp_nouvelle",      "commande",         "stock_premiere_op",  "fabrication",    "stock_meme_serie",
                         "tournee",          "compte_client",    "export_facturation", "client_nouveau", "journal_pesees",
-                        "bl",               "formule_nouvelle", "entree_bilan",       "suppression_mp", "suppression_planning",
+                        "bl_fenetre",       "formule_nouvelle", "entree_bilan",       "suppression_mp", "suppression_planning",
                         "suppression_ligne", "transfert_client", "deplacement_charge", "references"};
 
 const QStringList RandomKinds = [] {
@@ -100,7 +113,8 @@ const QStringList RandomKinds = [] {
                                "entete_camion", "ajout_references", "correction_reception", "fenetre_compte", "preplanning",
                                "nettoyage_stocks", "liste_formules", "suppression_cereale", "echange_cereale", "ajout_cereale",
                                "retrait_mp_cereale", "finalisation_entete", "ligne_facturee", "formule_modifiee", "formule_desactivee",
-                               "fabrication_modifiee", "liste_mp"};
+                               "fabrication_modifiee", "liste_mp", "vidange_client", "allocation", "partage_fab",
+                               "facture_tableau", "cases_fenetre", "tableau", "debit_fab", "renvoi_ide"};
 }();
 
 namespace {
@@ -308,12 +322,72 @@ void Prepare(int rounds, const QString& exportFolder) {
                 {ModFabOrder(r), date, date});
         orderLine(ModFabLine(r), ModFabOrder(r), 300, "0");
     }
+    // The trip editors' trucks, trips and lines.
+    Execute("INSERT INTO camion (idcamion, nomcamion, nbcases, capacites, vidangeintegrale) VALUES (?, 'Soak simple', 4, '', '0')",
+            {CamionSimple});
+    Execute("INSERT INTO camion (idcamion, nomcamion, nbcases, capacites, vidangeintegrale) VALUES (?, 'Soak vidange', 8, '', '1')",
+            {CamionVidange});
+    for (int r = 0; r < rounds; ++r) {
+        for (int t : {0, 1})
+            Execute("UPDATE planning SET idcamion = ?, iddepot = 20 WHERE idplanning = ?", {CamionVidange, FirstTrip + 2 * r + t});
+        Execute("UPDATE planning SET idcamion = ? WHERE idplanning = ?", {CamionVidange, FinalTrip(r)});
+        for (int ws = 0; ws < Postes; ++ws) Execute("UPDATE commande_produit SET quantitepesee = 500 WHERE idproduit = ?", {TripLine(r, ws)});
+    }
+    auto trip = [&](qint32 id, qint32 camion) {
+        Execute("INSERT INTO planning (idplanning, nomchauffeur, dateheureplanning, idcamion, iddepot) VALUES (?, 'Soak', ?, ?, 20)",
+                {id, date, camion});
+    };
+    auto load = [&](qint32 idplanning, qint32 idproduit, int nocase) {
+        Execute("INSERT INTO commande_planning (idplanning, idproduit, nocase, nettcase, ordrechargement, ordrelivraison) "
+                "VALUES (?, ?, ?, 'N', 0, 0)",
+                {idplanning, idproduit, nocase});
+    };
+    auto order = [&](qint32 id, qint32 idclient) {
+        Execute("INSERT INTO commande (idcommande, idclient, datecommande, datesouhaitee, datelimite, statutcommande) "
+                "VALUES (?, ?, ?, ?, '', '0')",
+                {id, idclient, date, date});
+    };
+    Execute("INSERT INTO client (idclient, noclient, nomclient, idcommercial) VALUES (?, 'S00010', 'Client soak BL', 1)", {NoteClient});
+    Execute("INSERT INTO cdc (idcdc, titrecdc, vidangecamion) VALUES (?, ?, '1')", {VidCdc, VidCdcTitle});
+    for (int r = 0; r < rounds; ++r) {
+        // The note's client, its one line weighed and loaded.
+        trip(NoteTrip(r), CamionSimple);
+        order(NoteOrder(r), NoteClient);
+        orderLine(NoteLine(r), NoteOrder(r), 1000, "1");
+        Execute("UPDATE commande_produit SET quantitepesee = 1000 WHERE idproduit = ?", {NoteLine(r)});
+        Execute("UPDATE commande SET statutcommande = '1' WHERE idcommande = ?", {NoteOrder(r)});
+        load(NoteTrip(r), NoteLine(r), 1);
+        // The client given full emptying, its three lines waiting.
+        Execute("INSERT INTO client (idclient, noclient, nomclient, idcommercial) VALUES (?, ?, ?, 1)",
+                {VidClient(r), QStringLiteral("V%1").arg(r, 5, 10, QLatin1Char('0')), QStringLiteral("Client vidange %1").arg(r)});
+        trip(VidTrip(r), CamionSimple);
+        order(VidOrder(r), VidClient(r));
+        for (int k = 1; k <= 3; ++k) orderLine(VidLine(r, k), VidOrder(r), 1000, "0");
+        // The lines that draw on the accounts, loaded.
+        trip(AllocTrip(r), CamionSimple);
+        order(AllocOrder(r), 2);
+        for (int k = 0; k < 2; ++k) {
+            orderLine(AllocLine(r, k), AllocOrder(r), 1000, "1");
+            load(AllocTrip(r), AllocLine(r, k), 1 + k);
+        }
+        Execute("UPDATE commande SET statutcommande = '1' WHERE idcommande = ?", {AllocOrder(r)});
+        // The batch two lines take shares of.
+        Execute("INSERT INTO fab (idfab, nomfab, dateheurefab, quantitefab, quantitedest) VALUES (?, 'Soak part', ?, 1000, 0)",
+                {PartFab(r), dateText()});
+        for (int mp : BatchMps)
+            Execute("INSERT INTO fab_mp (idfab, idmp, nocellule, pourcentmp, quantitefabmp, dateheure) VALUES (?, ?, 'C1', 33.333, 333, ?)",
+                    {PartFab(r), mp, dateText()});
+        order(PartOrder(r), 2);
+        for (int k = 0; k < 2; ++k) orderLine(PartLine(r, k), PartOrder(r), 500, "0");
+    }
     KorvaneData::SetBaseOption(QStringLiteral("AutoStock"), QStringLiteral("1"));
     // The prepared batches are taken as sent: the formula lists send those made during the run.
     KorvaneData::SetBaseOption(QStringLiteral("NoDerniereFormule"), QString::number(rounds));
     KorvaneData::SetBaseOption(QStringLiteral("CeresDossier"), exportFolder);
     KorvaneData::SetBaseOption(QStringLiteral("CeresCodeGenerique"), QStringLiteral("SOAK"));
 }
+
+void SetUpWorkstation() { KorvaneFunctions::SaveSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"), QStringLiteral("20")); }
 
 QString JournalOf(int lot) {
     QString text;
@@ -362,10 +436,372 @@ Outcome EntreeParBilan(qint32 kg, const std::function<void()>& beforeSave) {
     return o;
 }
 
+namespace {
+
+// The wall clock in ms: the claims of several workstations are set side by side on it.
+qint64 wallClock() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// The pause of a user between what a window shows and the click it decides:
+// long enough, on the deciding side, for another workstation's quick change
+// to come in between.
+void userReads(int ms = 20) { KorvaneFunctions::SysClock().sleep(ms, false); }
+
+// One user action, as a window's handler runs it: its failure is reported
+// in a box (what the user reads) and ends the action. False when it failed.
+bool act(const char* handler, const std::function<void()>& body) {
+    return KorvaneFunctions::Trap(handler, KorvaneFunctions::Report, {}, [&] {
+        body();
+        return true;
+    });
+}
+
+// The trip editor on a trip, as "modifplanning" opens it; closed (deleted) with its guard.
+struct TripEditor {
+    QPointer<FrmPlanning> w;
+    explicit TripEditor(qint32 trip) : w(new FrmPlanning) {
+        if (!w->Modif(trip) && w) delete w.data();
+    }
+    ~TripEditor() {
+        if (w) delete w.data();
+    }
+    TripEditor(const TripEditor&) = delete;
+    TripEditor& operator=(const TripEditor&) = delete;
+    explicit operator bool() const { return !w.isNull(); }
+    // The grid's row whose column holds text, selected as a click does; false when none.
+    bool select(int col, const QString& text) {
+        for (int row = 0; w && row < w->Grid->rowCount(); ++row)
+            if (w->Grid->cell(row, col).text == text) {
+                w->LstPlanning->selectRow(row);
+                w->LstPlanning_MouseUp(1, 0, 0, 0);
+                return w && w->SelectedRow() == row;
+            }
+        return false;
+    }
+};
+
+qvtest::FakeUi* fakeUi() { return dynamic_cast<qvtest::FakeUi*>(&KorvaneFunctions::Ui()); }
+
+// The time right before the next commit of this process (0 when none came).
+struct CommitClock {
+    qint64 at = 0;
+    CommitClock() {
+        KorvaneData::BeforeNextCommit([this] { at = wallClock(); });
+    }
+    ~CommitClock() { KorvaneData::BeforeNextCommit({}); }
+};
+
+// "A&jouter" on the compartment's row of the trip editor, the line picked
+// in its list as the user picks it. The key: "round|L|ms", the time right
+// before the load's commit.
+Outcome loadThroughEditor(qint32 trip, int nocase, qint32 ligne, int round) {
+    Outcome o;
+    TripEditor e(trip);
+    if (!e || !e.select(Planning::ColNoCase, QString::number(nocase)) || !e.w->BtnAjout->isEnabled()) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : planning ou case introuvable)"));
+        return o;
+    }
+    qvtest::FakeUi* ui = fakeUi();
+    bool offered = false;
+    ui->dialogs.push_back([&](QDialog& d) {
+        auto& picker = static_cast<FrmPlanningCommandes&>(d);
+        for (int i = 0; i < picker.LstProduits->topLevelItemCount(); ++i)
+            if (picker.LstProduits->topLevelItem(i)->text(0) == QString::number(ligne)) {
+                picker.LstProduits->setCurrentItem(picker.LstProduits->topLevelItem(i));
+                offered = true;
+                return picker.BtnOK->click();
+            }
+        picker.BtnFermer->click();
+    });
+    userReads(60);
+    const qsizetype shown = ui->boxes.size();
+    CommitClock clock;
+    e.w->BtnAjout->click();
+    ui->dialogs.clear();
+    if (!offered) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : produit plus proposé)"));
+        return o;
+    }
+    o.done = ui->boxes.size() == shown && clock.at > 0 &&
+             GetCount("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ? AND idproduit = ?", {trip, ligne}) > 0;
+    o.key = QStringLiteral("%1|L|%2").arg(round).arg(clock.at);
+    return o;
+}
+
+// The load details of the line's row, opened by a double-click on its
+// weighed quantity, saved with that quantity. The key: "round|Z|ms" when
+// saved, the time it was.
+Outcome weighThroughEditor(qint32 trip, qint32 ligne, int kg, int round) {
+    Outcome o;
+    TripEditor e(trip);
+    if (!e || !e.select(Planning::ColIdProduit, QString::number(ligne))) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas pesé : charge introuvable)"));
+        return o;
+    }
+    qvtest::FakeUi* ui = fakeUi();
+    bool saved = false;
+    ui->dialogs.push_back([&](QDialog& d) {
+        auto& details = static_cast<FrmPlanningDetails&>(d);
+        details.TxtQuantitePesee->setText(QString::number(kg));
+        userReads();
+        details.BtnOK->click();
+        saved = details.result() == QDialog::Accepted;
+    });
+    const qsizetype shown = ui->boxes.size();
+    e.w->LstPlanning_DblClick(e.w->SelectedRow() + 1, Planning::ColPesee);
+    ui->dialogs.clear();
+    o.done = saved && ui->boxes.size() == shown;
+    o.key = QStringLiteral("%1|Z|%2").arg(round).arg(wallClock());
+    return o;
+}
+
+// "Créer BL" on the line's row, its client's note made. The key: "round|N|ms",
+// the time right before the note's commit.
+Outcome noteThroughEditor(qint32 trip, qint32 ligne, int round) {
+    Outcome o;
+    TripEditor e(trip);
+    if (!e || !e.select(Planning::ColIdProduit, QString::number(ligne))) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas de bon : charge introuvable)"));
+        return o;
+    }
+    if (!e.w->BtnCreerBL->isEnabled()) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas de bon : déjà fait ou produit non pesé)"));
+        return o;
+    }
+    const qint32 idclient = KorvaneFunctions::CLng(e.w->Cell(Planning::ColIdClient));
+    qvtest::FakeUi* ui = fakeUi();
+    userReads(80);
+    const qsizetype shown = ui->boxes.size();
+    CommitClock clock;
+    e.w->BtnCreerBL->click();
+    o.done = ui->boxes.size() == shown && clock.at > 0 && KorvaneData::GetBLID(idclient, trip) > 0;
+    o.key = QStringLiteral("%1|N|%2").arg(round).arg(clock.at);
+    return o;
+}
+
+// "&Supprimer" on the line's row; asked whether to take a load off its note,
+// the user says no. The key: "round|R|ms" when taken off, the time it was.
+Outcome unloadThroughEditor(qint32 trip, qint32 ligne, int round) {
+    Outcome o;
+    TripEditor e(trip);
+    if (!e || !e.select(Planning::ColIdProduit, QString::number(ligne)) || !e.w->BtnSuppr->isEnabled()) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas retiré : charge introuvable)"));
+        return o;
+    }
+    qvtest::FakeUi* ui = fakeUi();
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::No);
+    userReads();
+    const qsizetype shown = ui->boxes.size();
+    e.w->BtnSuppr->click();
+    ui->answers.clear();
+    o.done = ui->boxes.size() == shown &&
+             GetCount("SELECT COUNT(*) FROM commande_planning WHERE idplanning = ? AND idproduit = ?", {trip, ligne}) == 0;
+    if (!o.done && ui->boxes.size() == shown) KorvaneFunctions::MsgBox(QStringLiteral("(pas retiré)"));
+    o.key = QStringLiteral("%1|R|%2").arg(round).arg(wallClock());
+    return o;
+}
+
+// "Finaliser" with the two boxes ticked; asked whether to finalise with notes
+// missing, the user says no (the boxes alone are then confirmed).
+Outcome finaliseThroughEditor(qint32 trip) {
+    Outcome o;
+    TripEditor e(trip);
+    if (!e) {
+        KorvaneFunctions::MsgBox(QStringLiteral("Ce numéro de planning n'existe pas."));
+        return o;
+    }
+    e.w->ChkTraceOK->setChecked(true);
+    e.w->ChkFactOK->setChecked(true);
+    qvtest::FakeUi* ui = fakeUi();
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::No);
+    userReads();
+    const qsizetype shown = ui->boxes.size();
+    e.w->BtnFin->click();
+    ui->answers.clear();
+    const bool asked = ui->boxes.size() > shown && ui->boxes.at(shown).buttons == KorvaneFunctions::MsgButtons::YesNo;
+    o.done = ui->boxes.size() == shown || (asked && ui->boxes.size() == shown + 1);
+    return o;
+}
+
+// The header saved with the boxes and the driver as the editor shows them.
+Outcome headerThroughEditor(qint32 trip, int ws) {
+    Outcome o;
+    TripEditor e(trip);
+    if (!e) {
+        KorvaneFunctions::MsgBox(QStringLiteral("Ce numéro de planning n'existe pas."));
+        return o;
+    }
+    e.w->CmbChauffeur->setEditText(QStringLiteral("Soak %1").arg(ws));
+    qvtest::FakeUi* ui = fakeUi();
+    userReads();
+    const qsizetype shown = ui->boxes.size();
+    e.w->BtnOK->click();
+    o.done = ui->boxes.size() == shown;
+    return o;
+}
+
+// The client card opened on the client, the specification ticked in its
+// list, OK. The key: "round|E|ms", when the card was saved.
+Outcome requirementThroughCard(qint32 idclient, int round) {
+    Outcome o;
+    QPointer<FrmClient> w = new FrmClient;
+    w->Modif(idclient);
+    bool ticked = false;
+    for (int i = 0; w && i < w->LstCDC->count(); ++i)
+        if (w->LstCDC->item(i)->text() == VidCdcTitle) {
+            w->LstCDC->item(i)->setSelected(true);
+            ticked = true;
+        }
+    qvtest::FakeUi* ui = fakeUi();
+    const qsizetype shown = ui->boxes.size();
+    if (ticked) {
+        userReads();
+        w->BtnOK->click();
+    }
+    if (w) delete w.data();
+    o.done = ticked && ui->boxes.size() == shown &&
+             GetCount("SELECT COUNT(*) FROM client_cdc WHERE idclient = ? AND idcdc = ?", {idclient, VidCdc}) > 0;
+    if (!o.done && ui->boxes.size() == shown) KorvaneFunctions::MsgBox(QStringLiteral("(fiche non enregistrée)"));
+    o.key = QStringLiteral("%1|E|%2").arg(round).arg(wallClock());
+    return o;
+}
+
+}  // namespace
+
 Outcome RunOne(const QString& kind, int round, int ws) {
     Outcome o;
     const QDateTime now = KorvaneFunctions::SysClock().now();
-    if (kind == "mp_nouvelle") {
+    if (kind == "bl_fenetre") {
+        // Trip editors opened on the round's trip: two make the client's note
+        // ("Créer BL"), one takes its only load off, one sets its weighed
+        // quantity to 0 in the load details.
+        const qint32 trip = NoteTrip(round);
+        switch (ws % 4) {
+        case 1:
+            o = unloadThroughEditor(trip, NoteLine(round), round);
+            break;
+        case 3:
+            o = weighThroughEditor(trip, NoteLine(round), 0, round);
+            break;
+        default:
+            o = noteThroughEditor(trip, NoteLine(round), round);
+        }
+    } else if (kind == "vidange_client") {
+        // The client's card given a specification requiring full emptying,
+        // while trip editors load its lines on a truck not equipped for it.
+        if (ws % 4 == 0) o = requirementThroughCard(VidClient(round), round);
+        else o = loadThroughEditor(VidTrip(round), ws % 4, VidLine(round, ws % 4), round);
+    } else if (kind == "allocation") {
+        // Two lines drawing on the same accounts outside their save: the
+        // allocation window's OK then the drawing computed (even workstations),
+        // or the weighed quantity typed in the load details (odd ones).
+        const qint32 ligne = AllocLine(round, (ws / 2) % 2);
+        if (ws % 2 == 0) {
+            o.done = act("FrmCommandeOp.BtnOK_Click", [&] {
+                Orders::EnregistrerOperations(ligne, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
+                                              now);
+            }) && act("FrmCommande.CalculerOp", [&] { Clients::CalculerOp(ligne, 400 + ws); });
+        } else {
+            o = weighThroughEditor(AllocTrip(round), ligne, 300 + ws, round);
+            o.key.clear();
+        }
+    } else if (kind == "partage_fab") {
+        // The round's batch in two batch editors: each gives it to its own line
+        // as the destination frame proposes (even workstations), or takes its
+        // line off again (odd ones).
+        const qint32 idfab = PartFab(round);
+        const qint32 ligne = PartLine(round, (ws / 2) % 2);
+        if (ws % 2 == 0) {
+            o.done = act("FrmFabrication.AjouterDestination", [&] {
+                qint32 affectee = 0;
+                for (const Manufacturing::LigneDest& d : Manufacturing::ListeDest(idfab)) affectee += d.quantite;
+                const qint32 reste = Manufacturing::QuantiteRestante(ligne);
+                const qint32 libre = 1000 - affectee;
+                userReads();
+                if (const std::optional<qint32> propose = Manufacturing::QuantiteDestProposee(reste, libre)) {
+                    const QString refus =
+                        Manufacturing::AjouterDest(idfab, ligne, Manufacturing::QuantiteDestBornee(*propose, reste, libre), 1000);
+                    if (!refus.isEmpty()) KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information);
+                }
+            });
+        } else {
+            o.done = act("FrmFabrication.SupprimerDestination", [&] {
+                if (!Manufacturing::SupprimerDest(idfab, ligne)) KorvaneFunctions::MsgBox(Manufacturing::MessageDestRetiree());
+            });
+        }
+        if (o.done && fakeUi() && !fakeUi()->boxes.isEmpty()) o.done = false;
+    } else if (kind == "facture_tableau") {
+        // The board's notes to invoice: one sends the round's note to
+        // accounting at its price while another marks it not to invoice.
+        const qint32 idbl = FirstExportBl + round;
+        if (ws % 2 == 0) {
+            o = RunOne(QStringLiteral("export_facturation"), round, ws);
+        } else {
+            o.done = act("FrmPlannings.MnuSupprimerFacture_Click", [&] {
+                userReads();
+                Planning::NePasFacturer(idbl);
+            });
+            if (o.done && fakeUi() && !fakeUi()->boxes.isEmpty()) o.done = false;
+        }
+    } else if (kind == "cases_fenetre") {
+        // Two trip editors on the round's trip of two loads: one moves
+        // compartment 1 down ("Descendre"), the other compartment 2 up ("Monter").
+        TripEditor e(AllocTrip(round));
+        const int nocase = 1 + ws % 2;
+        if (!e || !e.select(Planning::ColNoCase, QString::number(nocase))) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas déplacé : case introuvable)"));
+            return o;
+        }
+        QPushButton* button = nocase == 1 ? e.w->BtnMoins : e.w->BtnPlus;
+        if (nocase == 2 && e.w->SelectedRow() < 1) button = e.w->BtnMoins;  // compartment 1 empty: its row comes after
+        userReads();
+        const qsizetype shown = fakeUi()->boxes.size();
+        button->click();
+        o.done = fakeUi()->boxes.size() == shown;
+    } else if (kind == "tableau") {
+        // The planning board's other tabs on the round's rows: an order deleted
+        // once its only line is (orders), a pre-planning created, renamed or
+        // deleted and a line dragged between panels (pre-plannings), a batch
+        // taken out of the stock batches.
+        switch (ws % 6) {
+        case 0:
+            o.done = act("FrmPlannings.MnuSupprimerCommande_Click", [&] {
+                const qint32 idcommande = FirstExtraOrder + 2 * round + 1;
+                userReads();
+                if (const Planning::RefusCommande refus = Planning::SupprimerCommande(idcommande); refus != Planning::RefusCommande::Aucune)
+                    KorvaneFunctions::MsgBox(Planning::MessageRefusSuppressionCommande(refus), KorvaneFunctions::MsgIcon::Information);
+            });
+            break;
+        case 1:
+            o = RunOne(QStringLiteral("suppression_ligne"), round, 0);
+            return o;
+        case 2:
+        {
+            // Three actions of the panel: made, its name typed in place, its date picked.
+            qint32 id = 0;
+            o.done = act("FrmPlannings.CmdNouveauPrePlanning_Click", [&] { id = Planning::CreerPrePlanning(20); }) &&
+                     act("FrmPlannings.TxtPrePlanning_LostFocus", [&] { Planning::RenommerPrePlanning(id, QStringLiteral("Soak tableau %1").arg(ws)); }) &&
+                     act("FrmPlannings.DtpPrePlanning_Change", [&] { Planning::DaterPrePlanning(id, now); });
+        }
+            break;
+        case 3:
+            o.done = act("FrmPlannings.MnuSupprimerPrePlanning_Click", [&] {
+                userReads();
+                if (const QString refus = Planning::SupprimerPrePlanning(PrePlanning(round, 1)); !refus.isEmpty())
+                    KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information);
+            });
+            break;
+        case 4:
+            o.done = act("FrmPlannings.LstPrePlanning_DragDrop", [&] {
+                userReads();
+                if (const QString refus = Planning::DeplacerVersPrePlanning(PrePlanning(round, 1), PrePlanLine(round)); !refus.isEmpty())
+                    KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information);
+            });
+            break;
+        default:
+            o.done = act("FrmPlannings.BtnEnleverStock_Click", [&] { Planning::EnleverDuStock({ModFab(round)}); });
+        }
+        if (o.done && !fakeUi()->boxes.isEmpty()) o.done = false;
+    } else if (kind == "mp_nouvelle") {
         const QString name = QStringLiteral("Nouvelle %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
         const qint32 idmp = RawMaterials::ProchainIDMP();
         o.done = RawMaterials::AjouterMP(idmp, name);
@@ -468,10 +904,14 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             if (o.done) o.key = QString::number(idfab);
         }
     } else if (kind == "tournee") {
-        RunOne(QStringLiteral("charge"), round, ws);
-        RunOne(QStringLiteral("bl_tournee"), round, ws);
-        RunOne(QStringLiteral("archivage"), round, ws);
-        o.done = true;
+        // The trip editor: the line loaded into its compartment, its client's
+        // note made, the trip finalised, each a click of its own.
+        const qint32 trip = FirstTrip + 2 * round + ws % 2;
+        loadThroughEditor(trip, 1 + ws % Postes, TripLine(round, ws), round);
+        // Weighed once loaded, as the terminal's weighing leaves it: its note can then be made.
+        Execute("UPDATE commande_produit SET quantitepesee = quantitecommandee WHERE idproduit = ?", {TripLine(round, ws)});
+        noteThroughEditor(trip, TripLine(round, ws), round);
+        o = finaliseThroughEditor(trip);
     } else if (kind == "charge") {
         const qint32 trip = FirstTrip + 2 * round + ws % 2;
         Planning::AjouterCharge(trip, TripLine(round, ws), 1 + ws % Postes, Planning::DecisionCharge(trip, TripLine(round, ws)));
@@ -487,9 +927,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         }
         o.done = Planning::CreerBL(2, trip, now, lignes.decided).outcome != Planning::BLCree::Outcome::NoRepresentative;
     } else if (kind == "archivage") {
-        const qint32 trip = FirstTrip + 2 * round + ws % 2;
-        if (!Planning::BLManquants(trip)) Planning::Archiver(trip, false, Planning::DecisionFinalisation(trip));
-        o.done = true;
+        o = finaliseThroughEditor(FirstTrip + 2 * round + ws % 2);
     } else if (kind == "export_facturation") {
         // The planning board lists the notes still to invoice; the price typed, the note goes to Ceres.
         const qint32 idbl = FirstExportBl + round;
@@ -794,6 +1232,24 @@ Outcome RunOne(const QString& kind, int round, int ws) {
                             {PrePlanning(round, k), QStringLiteral("Soak %1").arg(k), dateText()});
             t.Commit();
         }, KorvaneData::OnDuplicate::Retry);
+        if (ws % 4 == 2) {
+            // The first panel moved onto the round's trip of two loads, as the board's drop does.
+            o.done = act("FrmPlannings.ChargerPrePlanning", [&] {
+                userReads();
+                const Planning::ChargementPrePlanning r = Planning::ChargerPrePlanning(PrePlanning(round, 0), AllocTrip(round));
+                if (r.outcome != Planning::ChargementPrePlanning::Outcome::Charge)
+                    KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : %1)").arg(int(r.outcome)));
+                else if (!r.dejaCharges.isEmpty())
+                    KorvaneFunctions::MsgBox(Planning::MessageDejaCharges(r.dejaCharges));
+            });
+            if (o.done && !fakeUi()->boxes.isEmpty()) o.done = false;
+            return o;
+        }
+        if (ws % 4 == 3) {
+            // Dragged back to the list of orders to plan.
+            o.done = act("FrmPlannings.RetirerDuPrePlanning", [&] { Planning::RetirerDuPrePlanning(PrePlanLine(round)); });
+            return o;
+        }
         if (const QString refus = Planning::AjouterAuPrePlanning(PrePlanning(round, ws % 2), PrePlanLine(round)); !refus.isEmpty()) {
             KorvaneFunctions::MsgBox(refus);
             return o;
@@ -878,21 +1334,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
     } else if (kind == "finalisation_entete") {
         // One trip editor finalises the round's trip while others, opened on
         // it before, save its header with the boxes they showed unticked.
-        const qint32 trip = FinalTrip(round);
-        if (ws % 2 == 0) {
-            if (Planning::BLManquants(trip)) Planning::ConfirmerTraceFact(trip);
-            else Planning::Archiver(trip, false, Planning::DecisionFinalisation(trip));
-        } else {
-            Planning::HeaderValues h;
-            h.iddepot = 20;
-            h.nomchauffeur = QStringLiteral("Soak %1").arg(ws);
-            h.dateheure = now;
-            if (const QString refus = Planning::EnregistrerEntete(trip, h, Planning::DecisionEntete(trip)); !refus.isEmpty()) {
-                KorvaneFunctions::MsgBox(refus);
-                return o;
-            }
-        }
-        o.done = true;
+        o = ws % 2 == 0 ? finaliseThroughEditor(FinalTrip(round)) : headerThroughEditor(FinalTrip(round), ws);
     } else if (kind == "ligne_facturee") {
         // An order window opened on the note's line before the board invoiced
         // it: its price typed, OK (the save reads again whether it was invoiced).
@@ -1025,7 +1467,8 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         if (ws % 4 == 0) {
             c->fab.technicien = QStringLiteral("Soak %1").arg(ws);
             if (!c->verrouillee) c->fab.compo.lignes.last().quantite = QString::number(100 + ws);
-            const Manufacturing::EnregFab r = Manufacturing::EnregistrerFab(c->fab, false, c->verrouillee, false);
+            // "OK + Stock" on odd rounds: the batch's stock debit in the same save.
+            const Manufacturing::EnregFab r = Manufacturing::EnregistrerFab(c->fab, false, c->verrouillee, false, round % 2 == 1);
             if (r.erreur) {
                 KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(r.erreur->label));
                 return o;

@@ -92,6 +92,40 @@ inline int ModFab(int r) { return FirstModFab + r; }
 inline int ModFabLine(int r) { return 20 * r + 18; }
 inline int ModFabOrder(int r) { return 1200000 + r; }
 
+// Trucks of the trip editors: one not equipped for full emptying (4
+// compartments), one equipped (8 compartments). The trips the editors open
+// have one of them, a depot and a driver.
+constexpr int CamionSimple = 90;
+constexpr int CamionVidange = 91;
+// A delivery note per round made in the trip editor ("Créer BL") while other
+// editors, opened on the same trip, take the client's only load off
+// ("Retirer") or set its weighed quantity to 0 in the load details: client
+// NoteClient's line NoteLine(round), weighed, loaded on trip NoteTrip(round).
+constexpr int NoteClient = 10;
+inline int NoteTrip(int r) { return 70000 + r; }
+inline int NoteOrder(int r) { return 1300000 + r; }
+inline int NoteLine(int r) { return 10000000 + 10 * r; }
+// A client per round whose card is given a specification requiring full
+// emptying while trip editors load its three lines VidLine(round, 1..3) on
+// trip VidTrip(round), whose truck is not equipped.
+inline int VidClient(int r) { return 600000 + r; }
+inline int VidTrip(int r) { return 80000 + r; }
+inline int VidOrder(int r) { return 1400000 + r; }
+inline int VidLine(int r, int k) { return 10000000 + 10 * r + k; }
+constexpr int VidCdc = 90;
+inline const QString VidCdcTitle = QStringLiteral("Soak vidange");
+// Two lines of client 2 per round, on trip AllocTrip(round) (compartments 1
+// and 2), drawing on its contract, exchange and bonus 1 outside their save:
+// the allocation window alone, and the load details' weighed quantity.
+inline int AllocTrip(int r) { return 90000 + r; }
+inline int AllocOrder(int r) { return 1600000 + r; }
+inline int AllocLine(int r, int k) { return 10000000 + 10 * r + 7 + k; }
+// A batch per round, unweighed (1000 kg, given to no line), that two order
+// lines of their own, PartLine(round, 0..1), take shares of at once.
+inline int PartFab(int r) { return 90000 + r; }  // below the batch editor's: the terminal's lists come after
+inline int PartOrder(int r) { return 1500000 + r; }
+inline int PartLine(int r, int k) { return 10000000 + 10 * r + 5 + k; }
+
 // Where the Ceres exports go (CeresDossier), and the notes found in them, each as often as exported.
 QString CeresFile();
 QList<int> NotesExportees();
@@ -103,6 +137,9 @@ QList<int> NotesExportees();
 // (100 kg in C1 each); the orders, lines and trips of the rounds above.
 // AutoStock and the Ceres export (into exportFolder) on.
 void Prepare(int rounds, const QString& exportFolder);
+
+// A workstation's own settings, as its user left them: the default depot (20).
+void SetUpWorkstation();
 
 // The weighing terminal's journal of batch `lot`: one record per line, 101 kg weighed.
 QString JournalOf(int lot);

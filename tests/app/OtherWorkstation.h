@@ -4,6 +4,7 @@
 // open right before its commit, or from start to end between what a window
 // read and its save.
 #include "DbFixture.h"
+#include "Invariants.h"
 #include "WorkstationWork.h"
 
 #include "data/SqlRunner.h"
@@ -26,6 +27,18 @@ protected:
         DbTest::SetUp();
         if (IsSkipped()) return;
         qvws::Prepare(2, exports.path());
+    }
+
+    // Whatever the two workstations did, the shared rows keep every rule of the catalogue.
+    void TearDown() override {
+        if (!IsSkipped()) {
+            const QMap<QString, int> broken = qvws::CheckCatalogue([](const QString& rule, const QString& error) {
+                ADD_FAILURE() << "the check of \"" << rule.toStdString() << "\" could not run: " << error.toStdString();
+            });
+            for (auto it = broken.constBegin(); it != broken.constEnd(); ++it)
+                EXPECT_EQ(it.value(), 0) << "rows breaking \"" << it.key().toStdString() << "\"";
+        }
+        DbTest::TearDown();
     }
 
     QTemporaryDir exports;  // the Ceres exports

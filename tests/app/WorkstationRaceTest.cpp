@@ -142,11 +142,13 @@ protected:
 
 // The note was checked for without a lock: both workstations made it.
 TEST_P(WorkstationRaceTest, DeliveryNoteIsMadeOnceForClientAndTrip) {
-    // Client 2's weighed line on trip 1: what a note is made of.
-    Execute("UPDATE commande_produit SET quantitepesee = 500 WHERE idproduit = ?", {qvws::TripLine(0, 1)});
-    Execute("INSERT INTO commande_planning (idproduit, idplanning, nocase, nettcase, ordrechargement, ordrelivraison) "
-            "VALUES (?, 1, 1, 'N', 0, 0)",
-            {qvws::TripLine(0, 1)});
+    {
+        const KorvaneData::lockcheck::Pause setUp;  // client 2's line on trip 1, weighed, as the editor shows it
+        Execute("UPDATE commande_produit SET quantitepesee = 500, statutproduit = '1' WHERE idproduit = ?", {qvws::TripLine(0, 1)});
+        Execute("INSERT INTO commande_planning (idproduit, idplanning, nocase, nettcase, ordrechargement, ordrelivraison) "
+                "VALUES (?, 1, 1, 'N', 0, 0)",
+                {qvws::TripLine(0, 1)});
+    }
     Planning::BLCree made;
     const QString other = interleaved("bl", [&] { made = Planning::CreerBL(2, 1, KorvaneFunctions::SysClock().now(), Planning::LireLignesClient(2, 1).decided); });
     EXPECT_EQ(made.outcome, Planning::BLCree::Outcome::Created);
@@ -757,7 +759,8 @@ TEST_P(WorkstationRaceTest, LedgerChangesMeetAdjustmentsWithoutDeadlock) {
          [&] { Stock::ModifierEntree(Stock::LireEntree(id)->champs, qvws::BalanceMp, 3000, {}); }, 1000 + 2000},
         {"stock cleaned up",
          [&] {
-             for (int i = 0; i < 3; ++i) Stock::StocksChange(qvws::BalanceMp, "C1", 77, 5, "E", date);
+             // Three alike, entered by hand (no receipt): the clean-up keeps one.
+             for (int i = 0; i < 3; ++i) Stock::StocksChange(qvws::BalanceMp, "C1", 0, 5, "E", date);
          },
          4, [] { EXPECT_EQ(Stock::CleanStocks(), 2); }, 5},
     };
@@ -909,6 +912,8 @@ TEST_P(WorkstationRaceTest, LineSavedAfterItsNoteWasInvoicedIsRefused) {
     // The note invoiced on the board from start to end meanwhile.
     EXPECT_TRUE(runOther("export_facturation").startsWith("OK"));
     EXPECT_EQ(shownBy([&] { Orders::EcrireLigneAvec(l, {}); }), Orders::MessageLigneFacturee());
+    // A save that says nothing fails here, it does not read a box that is not there.
+    ASSERT_FALSE(ui->boxes.isEmpty());
     EXPECT_EQ(ui->boxes.last().icon, KorvaneFunctions::MsgIcon::Information);
     EXPECT_EQ(count("SELECT prixproduit FROM commande_produit WHERE idproduit = ?", {ligne}), 250);
 }
