@@ -686,7 +686,6 @@ bool restoreSqlite(OpenedArchive& a, const DatabaseArchiveInfo& info, bool descr
         folder,
         [&](const QString& staging) {
             try {
-                step();
                 const QString staged = extractEntry(a.zip, entry, staging, progress);
                 if (wal) extractEntry(a.zip, wal, staging, progress);
                 if (!isSqliteFile(staged)) fail(kNotRestorable);

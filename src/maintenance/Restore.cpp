@@ -429,12 +429,19 @@ bool ExtractRestore(const QString& kind, const QString& archive, const QString& 
             return false;
         }
     }
-    reason = RestoreSizeRefusal(QFileInfo(archive).size(), expanded, freeBytes(kind == QLatin1String("Base") ? databaseFolder : dataFolder));
+    // A server's copy is extracted into the data folder before it is loaded.
+    const bool base = kind == QLatin1String("Base");
+    const KorvaneData::Dialect* dialect = KorvaneData::DialectForType(KorvaneData::DBType);
+    const bool embedded = !dialect || dialect->isLocalFile();
+    reason = RestoreSizeRefusal(QFileInfo(archive).size(), expanded, freeBytes(base && embedded && !databaseFolder.isEmpty() ? databaseFolder : dataFolder));
     if (!reason.isEmpty()) return false;
+    if (base) {
+        // Each entry is checked as it is extracted, with its progress shown: no reading through beforehand.
+        unzip.ZipClose();
+        return RestoreDatabase(archive, databaseFolder, &reason, progress);
+    }
     if (!unzip.CheckAllFiles()) return false;
-    if (kind != QLatin1String("Base")) return restoreInto(unzip, dataFolder, true);
-    unzip.ZipClose();
-    return RestoreDatabase(archive, databaseFolder, &reason, progress);
+    return restoreInto(unzip, dataFolder, true);
 }
 
 InterruptedRestores FinishInterruptedRestores(const QString& folder) {

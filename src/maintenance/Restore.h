@@ -32,8 +32,9 @@ QList<RestoreRow> ParseRestoreList(const QString& reply);
 QString KindText(const QString& letter);
 QString VersionText(const QString& version);
 
-// The server threads to end before a database restore: those running a
-// statement, except the one running SHOW PROCESSLIST (ours). Rows are (Id, Info).
+// The server threads running a statement, except the one running SHOW
+// PROCESSLIST (ours). Rows are (Id, Info). A database restore no longer ends
+// them: it refuses while any other workstation is connected (OtherWorkstations).
 QList<qint64> ConnectionsToEnd(const QList<std::pair<qint64, QVariant>>& processList);
 
 // The local copy of a downloaded archive: DataPath + "restore.zip".
