@@ -13,6 +13,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
+namespace KorvaneMain {
+class TypedWork;
+}
+
 class FrmClient : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +89,7 @@ private:
     void phoneLine(int row, const QString& numero, const QString& desc);
 
     bool m_nouveau = true;
+    KorvaneMain::TypedWork* m_work = nullptr;  // what the clerk typed, asked about before closing
 };
 
 namespace Clients {
