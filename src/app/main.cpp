@@ -1,6 +1,6 @@
 // Quiverton: feed-mill management. The process lives in the splash window's
 // loading sequence once start-up has handed over to it.
-#include "app/Wiring.h"
+#include "app/Program.h"
 #include "base/ErrorHandler.h"
 #include "base/Services.h"
 #include "base/Termination.h"
@@ -18,22 +18,17 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
     KorvaneMain::ChooseHeadlessPlatform(given);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quiverton"));
-    QApplication::setOrganizationName(QStringLiteral("Korvane"));
-    KorvaneMain::EndOnlyWhenAsked();
     // A logout or a service stop ends the program through its own way out:
     // what runs finishes or is undone, then the loops end and the lock goes.
     KorvaneFunctions::EndOnSignals([](int signal) {
         KorvaneFunctions::LogEndReason(QStringLiteral("Arrêt demandé par le système (signal %1)").arg(signal));
         KorvaneMain::EndThroughShell(128 + signal);
     });
-    KorvaneMain::SpeakFrench();
     // Without a display no one can answer a box: a script run must not wait for ever.
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) KorvaneFunctions::SetUi(KorvaneMain::MakeUnattendedUiServices());
     else KorvaneFunctions::SetUi(KorvaneMain::MakeQtUiServices());
-    App::app::Wire();
     // A service nobody installed would be skipped without a word: refuse to start.
-    if (const QString error = App::app::WiringError(); !error.isEmpty()) {
+    if (const QString error = App::app::SetUpProgram(); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         return EXIT_FAILURE;
     }

@@ -9,9 +9,16 @@ namespace KorvaneFunctions {
 // The lowest value of a field that allows a sign.
 constexpr qint64 AnySign = -2147483648LL;
 
-// A typed number (either decimal separator, blanks around it ignored) as a
-// whole number, halves to even; nothing when it is no number, lies below
-// `minimum` or does not fit a 32-bit column.
+// The one reader of a number a user types: blanks around, a sign, figures
+// grouped by three with any kind of space ("1 000", "1\u00A0000"), a decimal
+// comma or point, an exponent. Nothing for any other text: hexadecimal
+// ("&H10", "0x10"), "NaN", infinity, other scripts' figures, two separators,
+// a lone "," or only blanks.
+std::optional<double> ReadNumber(const QString& text);
+
+// A typed number as a whole number; nothing when it is no number, has a
+// fraction (never rounded), lies below `minimum` or does not fit a 32-bit
+// column.
 std::optional<qint32> WholeEntry(const QString& text, qint64 minimum = 0);
 
 // The same for a decimal column: nothing when it is no number, lies below

@@ -119,6 +119,9 @@ public:
     virtual bool ShowConnectionChooser() = 0;
     // The connection manager (FrmKorvaneConnectionManager), modal, without owner.
     virtual void ShowConnectionManager() = 0;
+    // The user and the password a server connection lacks, asked together
+    // (the password hidden as it is typed); false when the user cancels.
+    virtual bool AskLogin(const QString& target, QString& user, QString& password) = 0;
 };
 
 // ---- The shell's services -----------------------------------------------------

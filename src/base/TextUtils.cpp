@@ -5,6 +5,7 @@
 
 #include "base/AppState.h"
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "base/SettingsStore.h"
@@ -78,7 +79,7 @@ QString MidRev(const QString& text, int start, int length) {
 
 QDateTime ToTheMinute(const QDateTime& value) { return QDateTime(value.date(), QTime(value.time().hour(), value.time().minute())); }
 
-bool IsTypedNumber(const QString& text) { return IsNumeric(Decimales(text)); }
+bool IsTypedNumber(const QString& text) { return ReadNumber(text).has_value(); }
 
 QString TrimCRLF(const QString& text) {
     QString s = text;

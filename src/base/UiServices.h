@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -69,6 +70,21 @@ bool SomeoneToAnswer();
 // Input box; nullopt when cancelled (and in batch mode).
 std::optional<QString> InputBox(const QString& prompt, const QString& title = QString(),
                                 const QString& defaultText = QString());
+// An input box whose answer `take` reads or saves: a refusal it raises (a
+// value out of its column's domain, a character the site cannot store) is
+// shown as an information, and false from it means it said why itself; then
+// the box is asked again holding what was typed, so the user can mend it.
+// The answer taken; nothing when cancelled or left empty.
+// The number of a record typed in an input box: a whole number from 1. None
+// when cancelled or left empty; anything else is refused with an
+// information naming the field (from the prompt: "Entrez le numéro de
+// commande :" → « Numéro de commande ») and asked again as typed.
+std::optional<qint32> InputRecordNumber(const QString& prompt, const QString& title);
+// The refusal of a typed value, as every typed-value check says it:
+// La valeur « typed » est refusée : « field » accepte <accepts>.
+QString TypedRefusalText(const QString& field, const QString& accepts, const QString& typed);
+std::optional<QString> InputBoxUntilTaken(const QString& prompt, const QString& title, const QString& defaultText,
+                                          const std::function<bool(const QString&)>& take);
 
 // Our own modal windows (entry dialog, input boxes) are shown through this, so
 // that tests can fill and click the real window instead of a modal loop.

@@ -1,4 +1,5 @@
 #include "clients/AccountOpLists.h"
+#include "base/EntryNumbers.h"
 
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
@@ -25,6 +26,13 @@ bool askOperation(Saisie& dlg, const QVariant& id, const QString& quantite, cons
     dlg.Add(QStringLiteral("Quantité"), Saisie::Text, quantite, 10, QStringLiteral("noempty numeric"), QVariant(), 3);
     dlg.Add(QStringLiteral("Date & heure"), Saisie::Date, dateheure, 12, QString(), QVariant(), 3);
     dlg.SetFocusField(dlg.Txt(2));
+    // A quantity is whole kilograms: a fraction is said in the dialog, which keeps what was typed.
+    dlg.SetCheck([&dlg]() -> std::optional<SaisieRefusal> {
+        if (KorvaneFunctions::WholeEntry(dlg.Value(2).toString(), KorvaneFunctions::AnySign)) return std::nullopt;
+        return SaisieRefusal{2, SaisieRefusal::Custom,
+                             KorvaneFunctions::TypedRefusalText(QStringLiteral("Quantité"), QStringLiteral("un nombre entier de kilogrammes"),
+                                                                dlg.Value(2).toString())};
+    });
     KorvaneFunctions::ShowModal(dlg);
     return dlg.OK() && !dlg.Value(2).toString().isEmpty();
 }

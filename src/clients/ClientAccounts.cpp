@@ -1,6 +1,7 @@
 #include "clients/ClientAccounts.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
 #include "clients/AccountLedger.h"
@@ -101,16 +102,16 @@ std::optional<ErreurChamp> EnregistrerContrat(const SaisieContrat& s) {
         if (idclient == 0) return invalidField("TxtNoClient", kNoClient);
         const qint32 idformule = KorvaneData::GetFormuleID(s.formule);
         if (idformule == 0) return invalidField("CmbFormule", QStringLiteral("Le nom de la formule"));
-        if (!KorvaneFunctions::IsNumeric(s.quantite)) return invalidField("TxtQuantite", QStringLiteral("La quantité"));
-        const QString prix = Decimales(s.prix);
-        if (!KorvaneFunctions::IsNumeric(prix)) return invalidField("TxtPrix", QStringLiteral("Le prix"));
-        // Beyond what the columns hold, or no number at all: refused with the field's label.
-        KorvaneData::TypedNumber(QStringLiteral("contrat_client"), QStringLiteral("quantitecontrat"), s.quantite);
-        const qint32 quantite = KorvaneFunctions::CLng(s.quantite);
+        if (!KorvaneFunctions::ReadNumber(s.quantite)) return invalidField("TxtQuantite", QStringLiteral("La quantité"));
+        // Kept as text in one form (the data layer's); refused with its label when it is no price.
+        const QString prix = s.prix;
+        if (prix.trimmed().isEmpty()) return invalidField("TxtPrix", QStringLiteral("Le prix"));
+        // Beyond what the columns hold, a fraction or no number at all: refused with the field's label.
+        const qint32 quantite = qint32(KorvaneData::TypedWhole(QStringLiteral("contrat_client"), QStringLiteral("quantitecontrat"), s.quantite));
         const qint32 tonnage =
             s.tonnage.trimmed().isEmpty()
                 ? 0
-                : KorvaneFunctions::CLng(KorvaneData::TypedNumber(QStringLiteral("contrat_client"), QStringLiteral("tonnage"), s.tonnage));
+                : qint32(KorvaneData::TypedWhole(QStringLiteral("contrat_client"), QStringLiteral("tonnage"), s.tonnage));
         const QVariantList champs{s.nocontrat, idclient, idformule, quantite};
         const QVariantList suite{prix, tonnage, DateToStr(s.date, 8), DateToStr(s.debut, 8), DateToStr(s.fin, 8), s.commentaire};
         saveAccount(QStringLiteral("contrat"), s.idcontrat, quantite,
@@ -166,8 +167,9 @@ std::optional<ErreurChamp> EnregistrerBoni(const SaisieBoni& s) {
         if (idclient == 0) return invalidField("TxtNoClient", kNoClient);
         const qint32 idmp = KorvaneData::GetMPID(s.mp);
         if (idmp == 0) return invalidField("CmbMP", kNomMP);
-        if (!KorvaneFunctions::IsNumeric(s.quantite)) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
-        const qint32 quantite = KorvaneFunctions::CLng(s.quantite);
+        if (s.quantite.trimmed().isEmpty()) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
+        // Read against its domain: a fraction, a text or an overflow is refused with the field's label.
+        const qint32 quantite = qint32(KorvaneData::TypedWhole(QStringLiteral("boni_client"), QStringLiteral("quantiteboni"), s.quantite));
         saveAccount(QStringLiteral("boni"), s.idboni, quantite, {{QStringLiteral("idclient"), idclient}, {QStringLiteral("idmp"), idmp}},
                     [&](qint64 restante) {
                         if (s.idboni == 0)
@@ -221,9 +223,9 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
                           const QString& ps) {
     return Trap("FrmEchange.BtnCalcPoidsNet_Click", Propagate, {poidsBrut, mp, humidite, ps}, [&] {
         PoidsNet r;
-        if (!KorvaneFunctions::IsNumeric(poidsBrut)) return r.erreur = invalidField("TxtPoidsBrut", QStringLiteral("Le poids brut")), r;
+        if (!KorvaneFunctions::ReadNumber(poidsBrut)) return r.erreur = invalidField("TxtPoidsBrut", QStringLiteral("Le poids brut")), r;
         // Beyond what the column holds, or below zero: refused with the field's label.
-        const qint32 g = KorvaneFunctions::CLng(KorvaneData::TypedNumber(QStringLiteral("echange_client"), QStringLiteral("poidsbrut"), poidsBrut));
+        const qint32 g = qint32(KorvaneData::TypedWhole(QStringLiteral("echange_client"), QStringLiteral("poidsbrut"), poidsBrut));
         const qint32 idmp = mpDansListe ? KorvaneData::GetMPID(mp) : 0;
         if (idmp == 0) return r.erreur = invalidField("CmbMP", kNomMP), r;
         // The cereal of the raw material's first attachment.
@@ -235,9 +237,9 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
         // Single precision between steps, as the net weight always was.
         KorvaneFunctions::Single n = static_cast<KorvaneFunctions::Single>(g);
         if (!humidite.isEmpty()) {
-            if (!KorvaneFunctions::IsNumeric(humidite)) return r.erreur = invalidField("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
-            const double h = KorvaneFunctions::CDbl(humidite);
-            if (h < 0 || h > 100) return r.erreur = invalidField("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
+            const std::optional<double> typed = KorvaneFunctions::ReadNumber(humidite);
+            if (!typed || *typed < 0 || *typed > 100) return r.erreur = invalidField("TxtHumidite", QStringLiteral("Le taux d'humidité")), r;
+            const double h = *typed;
             // Overlapping intervals: the row entered first wins.
             KorvaneData::RecordSet imp = OpenReq(QStringLiteral("SELECT deductionpourcent FROM echange_impurete WHERE idechangemp = ? "
                                                        "AND pourcentinf <= ? AND pourcentsup >= ? ORDER BY idechangeimpurete;"),
@@ -262,11 +264,11 @@ PoidsNet CalculerPoidsNet(const QString& poidsBrut, const QString& mp, bool mpDa
             n = static_cast<KorvaneFunctions::Single>(n - d * g / 1000);
         }
         if (!ps.isEmpty()) {
-            const QString p = Decimales(ps);
-            if (!KorvaneFunctions::IsNumeric(p) || KorvaneFunctions::CDbl(p) <= 0) return r.erreur = invalidField("TxtPS", QStringLiteral("Le PS")), r;
+            const std::optional<double> p = KorvaneFunctions::ReadNumber(ps);
+            if (!p || *p <= 0) return r.erreur = invalidField("TxtPS", QStringLiteral("Le PS")), r;
             KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT ps, deductionpoids FROM echange_ps WHERE idechangemp = ? AND ps <= ? "
                                                       "ORDER BY ps DESC, idechangeps;"),
-                                       {c, KorvaneFunctions::CDbl(p)});
+                                       {c, *p});
             if (rs.Eof()) {
                 CloseRs(rs);
                 return r.erreur = customError("TxtPS", QStringLiteral("Impossible de trouver la déduction pour ce PS")), r;
@@ -286,19 +288,19 @@ std::optional<ErreurChamp> EnregistrerEchange(SaisieEchange& s) {
         if (idclient == 0) return invalidField("TxtNoClient", kNoClient);
         const qint32 idmp = s.mpDansListe ? KorvaneData::GetMPID(s.mp) : 0;
         if (idmp == 0) return invalidField("CmbMP", kNomMP);
-        if (!KorvaneFunctions::IsNumeric(s.quantite)) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
+        if (s.quantite.trimmed().isEmpty()) return emptyField("TxtQuantite", QStringLiteral("Quantité"));
         // An empty measure is 0; anything else typed is read through its
         // column's domain: a text that is no number, or one the column cannot
         // hold, is refused with the field's label rather than stored as 0.
         const QString table = QStringLiteral("echange_client");
         if (s.poidsbrut.trimmed().isEmpty()) s.poidsbrut = QStringLiteral("0");
-        const qint32 brut = KorvaneFunctions::CLng(KorvaneData::TypedNumber(table, QStringLiteral("poidsbrut"), s.poidsbrut));
+        const qint32 brut = qint32(KorvaneData::TypedWhole(table, QStringLiteral("poidsbrut"), s.poidsbrut));
         const std::pair<QString*, const char*> measures[] = {{&s.ps, "ps"}, {&s.humidite, "humidite"}, {&s.impurete, "impurete"}};
         for (const auto& [t, column] : measures) {
             const double x = t->trimmed().isEmpty() ? 0.0 : KorvaneData::TypedNumber(table, QString::fromLatin1(column), *t);
             *t = KorvaneFunctions::CStr(KorvaneFunctions::CSng(x));
         }
-        const qint32 net = KorvaneFunctions::CLng(KorvaneData::TypedNumber(table, QStringLiteral("quantiteechange"), s.quantite));
+        const qint32 net = qint32(KorvaneData::TypedWhole(table, QStringLiteral("quantiteechange"), s.quantite));
         const QVariantList mesures{KorvaneFunctions::CDbl(s.ps), KorvaneFunctions::CDbl(s.humidite), KorvaneFunctions::CDbl(s.impurete)};
         const QString virtuel = s.virtuel ? QStringLiteral("1") : QStringLiteral("0");
         const QString decouvert = s.decouvert ? QStringLiteral("1") : QStringLiteral("0");

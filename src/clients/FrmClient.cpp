@@ -11,6 +11,7 @@
 #include "data/AppData.h"
 #include "data/Identifiers.h"
 #include "data/PostCode.h"
+#include "shell/TypedWork.h"
 #include "shell/FieldValidation.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
@@ -158,6 +159,7 @@ FrmClient::FrmClient(QWidget* parent) : QWidget(parent) {
     connect(BtnMoinsTel, &QPushButton::clicked, this, &FrmClient::BtnMoinsTel_Click);
     CmbCommune->installEventFilter(this);
     Form_Load();
+    m_work = new KorvaneMain::TypedWork(this);
     ShellDb::LimitFields(this, {{"TxtNoClient", "client", "noclient"},
                                     {"TxtNom", "client", "nomclient"},
                                     {"TxtAdresse", "client", "adresse"},
@@ -270,6 +272,7 @@ void FrmClient::Modif(qint32 idclient) {
         for (const Clients::TelClient& t : f->tels) phoneLine(-1, t.numero, t.desc);
         IconesTel();
         m_nouveau = false;
+        m_work->Saved();
     });
 }
 
@@ -372,11 +375,14 @@ void FrmClient::BtnOK_Click() {
         f.fact.idclientfact = fact >= PremierClientFact ? CmbFacturation->currentData().toInt() : 0;
         Clients::EnregistrerFiche(f, m_nouveau, m_nouveau ? KorvaneData::Precondition() : m_decided);
         Clients::ClientStatus(m_nouveau ? QStringLiteral("Client ajouté !") : QStringLiteral("Client modifié !"), 1, 5000);
+        m_work->Saved();
         closeWindow();
     });
 }
 
-void FrmClient::BtnFermer_Click() { closeWindow(); }
+void FrmClient::BtnFermer_Click() {
+    if (m_work->MayClose()) closeWindow();
+}
 
 void FrmClient::closeWindow() {
     if (auto* modale = qobject_cast<QDialog*>(parentWidget())) {

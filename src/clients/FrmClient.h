@@ -15,6 +15,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
+namespace KorvaneMain {
+class TypedWork;
+}
+
 class FrmClient : public QWidget {
     Q_OBJECT
 public:
@@ -89,6 +93,7 @@ private:
     bool m_nouveau = true;
     // The stored card as the window read it, for its save.
     KorvaneData::Precondition m_decided;
+    KorvaneMain::TypedWork* m_work = nullptr;  // what the clerk typed, asked about before closing
 };
 
 namespace Clients {

@@ -1,6 +1,7 @@
 #include "clients/FrmCompte.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/UiServices.h"
 #include "clients/AccountLedger.h"
@@ -10,6 +11,7 @@
 #include "data/Identifiers.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
+#include "shell/TypedWork.h"
 #include "shell/FieldValidation.h"
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
@@ -81,6 +83,7 @@ FrmCompte::FrmCompte(Textes textes, QWidget* parent) : QWidget(parent), m_textes
     connect(TxtQuantite, &QLineEdit::textChanged, this, &FrmCompte::TxtQuantite_Change);
     TxtNoClient->installEventFilter(this);
     TxtNoClient->setMouseTracking(true);
+    m_work = new KorvaneMain::TypedWork(this);
 }
 
 void FrmCompte::assembler(QFormLayout* champs) {
@@ -183,14 +186,13 @@ void FrmCompte::Modif(int id) {
         TxtQuantite_Change();
         ActiverOp();
         Clients::ListerOp(m_textes.prefixe, id, LstOp, 9);
+        m_work->Saved();
     });
 }
 
 void FrmCompte::BtnModifier_Click() {
     Trap(nom("BtnModifier_Click").constData(), Report, {}, [&] {
-        const std::optional<QString> r = KorvaneFunctions::InputBox(m_textes.invite, m_textes.titreInvite);
-        if (!r || !KorvaneFunctions::IsNumeric(*r)) return;
-        Modif(KorvaneFunctions::CLng(*r));
+        if (const std::optional<qint32> n = KorvaneFunctions::InputRecordNumber(m_textes.invite, m_textes.titreInvite)) Modif(*n);
     });
 }
 
@@ -232,6 +234,7 @@ void FrmCompte::BtnEffacer_Click() {
         LstOp->clear();
         DesactiverOp();
         Form_Activate();
+        m_work->Saved();
     });
 }
 
@@ -248,12 +251,12 @@ void FrmCompte::BtnImprimer_Click() {
 }
 
 void FrmCompte::BtnFermer_Click() {
-    KorvaneMain::FormFrame(this)->close();
+    if (m_work->MayClose()) KorvaneMain::FormFrame(this)->close();
 }
 
 void FrmCompte::refreshOperation() {
     const qint32 total = Clients::ListerOp(m_textes.prefixe, noInt(), LstOp, 9);
-    const qint32 quantite = KorvaneFunctions::IsNumeric(TxtQuantite->text()) ? KorvaneFunctions::CLng(TxtQuantite->text()) : 0;
+    const qint32 quantite = KorvaneFunctions::WholeEntry(TxtQuantite->text()).value_or(0);
     TxtQuantiteRestante->setText(QString::number(quantite - total));
 }
 
@@ -279,7 +282,7 @@ void FrmCompte::BtnSupprOp_Click() {
         const QString& p = Clients::CheckedOpPrefix(m_textes.prefixe);
         if (!Clients::SupprimerOperation(p, noInt(), KorvaneFunctions::CLng(item->text(0))))
             KorvaneFunctions::MsgBox(Clients::MessageOperationDisparue, KorvaneFunctions::MsgIcon::Exclamation);
-        const qint32 quantite = KorvaneFunctions::IsNumeric(TxtQuantite->text()) ? KorvaneFunctions::CLng(TxtQuantite->text()) : 0;
+        const qint32 quantite = KorvaneFunctions::WholeEntry(TxtQuantite->text()).value_or(0);
         TxtQuantiteRestante->setText(QString::number(Clients::CalcQuantiteRestante(p, noInt(), quantite)));
         Clients::ListerOp(p, noInt(), LstOp, 9);
     });
@@ -295,8 +298,9 @@ void FrmCompte::TxtNoClient_Change() {
 
 void FrmCompte::TxtQuantite_Change() {
     Trap(nom("TxtQuantite_Change").constData(), Report, {}, [&] {
-        if (m_nouveau || !KorvaneFunctions::IsNumeric(TxtQuantite->text()) || !KorvaneFunctions::IsNumeric(TxtNoInt->text())) return;
-        TxtQuantiteRestante->setText(QString::number(
-            Clients::CalcQuantiteRestante(m_textes.prefixe, noInt(), KorvaneFunctions::CLng(TxtQuantite->text()))));
+        // The remainder follows what is typed while it is a quantity; the save says why when it is not.
+        const std::optional<qint32> quantite = KorvaneFunctions::WholeEntry(TxtQuantite->text());
+        if (m_nouveau || !quantite || !KorvaneFunctions::IsNumeric(TxtNoInt->text())) return;
+        TxtQuantiteRestante->setText(QString::number(Clients::CalcQuantiteRestante(m_textes.prefixe, noInt(), *quantite)));
     });
 }

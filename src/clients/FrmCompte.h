@@ -21,6 +21,10 @@ class QTreeWidgetItem;
 // knows what it holds).
 void AjusterCadre(QWidget* window, bool& fait);
 
+namespace KorvaneMain {
+class TypedWork;
+}
+
 class FrmCompte : public QWidget {
     Q_OBJECT
 public:
@@ -99,6 +103,7 @@ protected:
 
     Textes m_textes;
     bool m_nouveau = true;
+    KorvaneMain::TypedWork* m_work;  // what the clerk typed, asked about before closing
     QSize m_taille{500, 560};
     bool m_cadre = false;
 

@@ -15,6 +15,7 @@
 #include "shell/ListUtils.h"
 #include "shell/WindowProcs.h"
 
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -141,7 +142,9 @@ void FrmInfoClient::search() {
     KorvaneMain::DisableField(TxtInfos);
     KorvaneMain::DisableField(LstContrats);
     const QString texte = TxtNoClient->text();
-    if (texte.size() == KorvaneData::LongueurNoClient && KorvaneFunctions::IsNumeric(texte)) {
+    // A client's number is its figures; anything else is part of a name.
+    const bool figures = std::all_of(texte.begin(), texte.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (texte.size() == KorvaneData::LongueurNoClient && figures) {
         ClientChoisi = Clients::GetInfosClient(texte);
     } else {
         const QStringList numeros = Clients::NumerosClientsNom(texte);

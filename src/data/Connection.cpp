@@ -230,9 +230,14 @@ bool askAfterFailure(const OpenFailure& f) {
                                   QStringLiteral("Impossible de se connecter au serveur '%1' : %2").arg(DBServer, KorvaneFunctions::MaskSecrets(failureText(f))),
                                   true, true);
 
-    // Without a manager window linked in there is nothing to show.
+    // Without a manager window linked in there is nothing to show. Once it is
+    // closed the user chooses again among the connections: true to try the
+    // one chosen, never the end of the program for a manager closed.
     auto manager = [] {
-        if (KorvaneFunctions::ConnectionWindows* windows = KorvaneFunctions::services::connectionWindows.get()) windows->ShowConnectionManager();
+        KorvaneFunctions::ConnectionWindows* windows = KorvaneFunctions::services::connectionWindows.get();
+        if (!windows) return false;
+        windows->ShowConnectionManager();
+        return windows->ShowConnectionChooser();
     };
     switch (kind) {
     case Dialect::ConnectFailure::Unreachable: {
@@ -242,7 +247,7 @@ bool askAfterFailure(const OpenFailure& f) {
                                                    QStringLiteral("'. Cliquer sur Ignorer pour ouvrir le gestionnaire de connexions."),
                                                KorvaneFunctions::MsgIcon::None, KorvaneFunctions::MsgButtons::AbortRetryIgnore, KorvaneFunctions::AppTitle, 2);
         if (a == KorvaneFunctions::MsgAnswer::Retry) return true;
-        if (a == KorvaneFunctions::MsgAnswer::Ignore) manager();
+        if (a == KorvaneFunctions::MsgAnswer::Ignore && manager()) return true;
         EndProgram();
         return false;
     }
@@ -250,7 +255,7 @@ bool askAfterFailure(const OpenFailure& f) {
         const KorvaneFunctions::MsgAnswer a = KorvaneFunctions::MsgBox(QStringLiteral("La connexion a été refusée, vous devez vérifier votre nom d'utilisateur "
                                                   "et votre mot de passe. Souhaitez-vous ouvrir le gestionnaire de connexions ?"),
                                    KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, KorvaneFunctions::AppTitle, 2);
-        if (a == KorvaneFunctions::MsgAnswer::Yes) manager();
+        if (a == KorvaneFunctions::MsgAnswer::Yes && manager()) return true;
         EndProgram();
         return false;
     }
@@ -259,7 +264,7 @@ bool askAfterFailure(const OpenFailure& f) {
     const KorvaneFunctions::MsgAnswer a = KorvaneFunctions::MsgBox(QStringLiteral("Une erreur de connexion s'est produite :\n") + KorvaneFunctions::MaskSecrets(failureText(f)) +
                                    QStringLiteral("\n\nSouhaitez-vous ouvrir le gestionnaire de connexions ?"),
                                KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, KorvaneFunctions::AppTitle, 2);
-    if (a == KorvaneFunctions::MsgAnswer::Yes) manager();
+    if (a == KorvaneFunctions::MsgAnswer::Yes && manager()) return true;
     EndProgram();
     return false;
 }
@@ -368,9 +373,17 @@ namespace {
 bool askForUser() {
     const QString target = DBName.isEmpty() ? DBServer : DBName;
     if (KorvaneFunctions::SomeoneToAnswer()) {
-        const std::optional<QString> given = KorvaneFunctions::InputBox(
-            QStringLiteral("Nom d'utilisateur pour la connexion à « %1 » :").arg(target), KorvaneFunctions::AppTitle, QString());
-        if (given && !given->trimmed().isEmpty()) {
+        // The password is asked with the user: a connection given neither would be refused every time.
+        if (KorvaneFunctions::ConnectionWindows* windows = KorvaneFunctions::services::connectionWindows.get()) {
+            QString user, password = DBPassword;
+            if (windows->AskLogin(target, user, password) && !user.trimmed().isEmpty()) {
+                DBUser = user.trimmed();
+                DBPassword = password;
+                return true;
+            }
+        } else if (const std::optional<QString> given = KorvaneFunctions::InputBox(
+                       QStringLiteral("Nom d'utilisateur pour la connexion à « %1 » :").arg(target), KorvaneFunctions::AppTitle, QString());
+                   given && !given->trimmed().isEmpty()) {
             DBUser = given->trimmed();
             return true;
         }

@@ -1,6 +1,7 @@
 #include "data/Domains.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/KvError.h"
 #include "data/SqlTokens.h"
 
@@ -47,6 +48,7 @@ QString frenchNumber(double x) {
 }
 
 bool numeric(const Domain& d) { return d.kind == Domain::Kind::Whole || d.kind == Domain::Kind::Number; }
+bool textual(const Domain& d) { return d.kind == Domain::Kind::Line || d.kind == Domain::Kind::Name || d.kind == Domain::Kind::Cell; }
 
 // What the column holds on every engine (MariaDB's strict limits, and a
 // double's exact whole numbers for bigint).
@@ -68,18 +70,7 @@ double columnLimit(const Column& c, bool upper) {
 // The number a value stands for: numbers as they are, texts read with a
 // decimal comma or point; nullopt for what is no finite number.
 std::optional<double> numberOf(const QVariant& v) {
-    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-        QString t = v.toString().trimmed();
-        t.remove(QChar(KorvaneFunctions::ThousandsSeparator));
-        t.remove(QChar(0x202F));
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        static const QRegularExpression shape(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-        if (!shape.match(t).hasMatch()) return std::nullopt;
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        if (!ok || !std::isfinite(d)) return std::nullopt;
-        return d;
-    }
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) return KorvaneFunctions::ReadNumber(v.toString());
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1.0 : 0.0;
     bool ok = false;
     const double d = v.toDouble(&ok);
@@ -87,15 +78,18 @@ std::optional<double> numberOf(const QVariant& v) {
     return d;
 }
 
-// The number as the engine would store it: rounded to the column's scale.
-double stored(const Column& c, const Domain& d, double x) {
-    if (d.kind == Domain::Kind::Whole || c.isInteger()) return std::round(x);
+// The number as the engine would store it in a decimal column: rounded to its scale.
+double stored(const Column& c, double x) {
     if (c.type == schema::ColType::Decimal) {
         const double f = std::pow(10.0, c.scale);
         return std::round(x * f) / f;
     }
     return x;
 }
+
+// Whether a number has no fraction; a double's last bit of noise from a
+// computation is none.
+bool whole(double x) { return std::fabs(x - std::round(x)) <= 1e-9 * std::max(1.0, std::fabs(x)); }
 
 bool dateExists(const QString& t, bool withTime) {
     for (const QChar ch : t)
@@ -116,13 +110,44 @@ QString dateText(const QVariant& v, bool withTime) {
     return v.toString().trimmed();
 }
 
-QString shownValue(const QVariant& v) {
+// A date is shown as the clerk typed it, not in its stored form.
+QString shownDate(const QString& t) {
+    for (const QChar ch : t)
+        if (!ch.isDigit()) return t;
+    if (t.size() < 8) return t;
+    QString shown = QStringLiteral("%1/%2/%3").arg(t.mid(6, 2), t.mid(4, 2), t.left(4));
+    if (t.size() == 10) shown += QStringLiteral(" %1:00").arg(t.mid(8, 2));
+    else if (t.size() == 12) shown += QStringLiteral(" %1:%2").arg(t.mid(8, 2), t.mid(10, 2));
+    else if (t.size() != 8) return t;
+    return shown;
+}
+
+QString shownValue(const Column& c, const QVariant& v) {
     if (v.typeId() == QMetaType::Double) return frenchNumber(v.toDouble());
-    return v.toString();
+    if (c.domain.kind == Domain::Kind::Date || c.domain.kind == Domain::Kind::DateTime)
+        return shownDate(dateText(v, c.domain.kind == Domain::Kind::DateTime));
+    QString t = v.toString();
+    // A control character is shown by what it stands for, not as itself.
+    t.replace(QLatin1Char('\n'), QStringLiteral("↵")).replace(QLatin1Char('\r'), QStringLiteral("↵")).replace(QLatin1Char('\t'), QStringLiteral("⇥"));
+    return t;
 }
 
 [[noreturn]] void refuse(const Column& c, const QVariant& v) {
-    throw ValueRefused(c.domain.label.isEmpty() ? c.name : c.domain.label, Accepts(c), shownValue(v));
+    throw ValueRefused(c.domain.label.isEmpty() ? c.name : c.domain.label, Accepts(c), shownValue(c, v));
+}
+
+bool control(QChar ch) { return ch.unicode() < 0x20 || (ch.unicode() >= 0x7F && ch.unicode() < 0xA0) || ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator; }
+
+bool oneLine(const QString& t) {
+    for (const QChar ch : t)
+        if (control(ch)) return false;
+    return true;
+}
+
+bool blanksOnly(const QString& t) {
+    for (const QChar ch : t)
+        if (!ch.isSpace()) return false;
+    return true;
 }
 
 // ---------------------------------------------------------------- statements
@@ -275,6 +300,11 @@ QString Accepts(const Column& c) {
     case Domain::Kind::DateTime:
         what = QStringLiteral("une date et une heure qui existent, du 01/01/%1 au 31/12/%2").arg(FirstStoredYear).arg(LastStoredYear);
         break;
+    case Domain::Kind::Line: what = QStringLiteral("un texte d'une seule ligne, sans tabulation"); break;
+    case Domain::Kind::Name: what = QStringLiteral("un nom d'une seule ligne, sans tabulation, qui ne soit pas fait que d'espaces"); break;
+    case Domain::Kind::Cell:
+        what = QStringLiteral("un nom de cellule d'une seule ligne, ou un numéro de cellule entier à partir de 1");
+        break;
     default: return QString();
     }
     if (d.allowEmpty) what += QStringLiteral(", ou rien");
@@ -284,12 +314,31 @@ QString Accepts(const Column& c) {
 void CheckValue(const Column& c, const QVariant& v) {
     const Domain& d = c.domain;
     if (v.isNull() || d.kind == Domain::Kind::Undeclared || d.kind == Domain::Kind::None) return;
-    if (d.allowEmpty && v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return;
+    if (d.allowEmpty && v.typeId() == QMetaType::QString && (textual(d) ? v.toString().isEmpty() : v.toString().trimmed().isEmpty()))
+        return;
     if (numeric(d)) {
         const std::optional<double> x = numberOf(v);
         if (!x) refuse(c, v);
-        const double kept = stored(c, d, *x);
+        // A fraction given as text was typed: refused, never rounded to another number. One the
+        // program computed is rounded as the engines store it.
+        const bool wholeKept = d.kind == Domain::Kind::Whole || c.isInteger();
+        const bool typed = v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
+        if (wholeKept && typed && !whole(*x)) refuse(c, v);
+        const double kept = wholeKept ? std::round(*x) : stored(c, *x);
         if (kept < DomainMin(c) || kept > DomainMax(c)) refuse(c, v);
+        return;
+    }
+    if (textual(d)) {
+        const QString t = v.toString();
+        if (!oneLine(t)) refuse(c, v);
+        if (d.kind == Domain::Kind::Name && !t.isEmpty() && blanksOnly(t)) refuse(c, v);
+        if (d.kind == Domain::Kind::Cell) {
+            if (t.isEmpty()) return;
+            if (blanksOnly(t) || t != t.trimmed()) refuse(c, v);
+            // A cell written as a number is one of the silo's cells: 1 and up.
+            if (const std::optional<double> x = numberOf(v); x && (!whole(*x) || *x < 1)) refuse(c, v);
+            if (t.startsWith(QLatin1Char('-'))) refuse(c, v);
+        }
         return;
     }
     if (!dateExists(dateText(v, d.kind == Domain::Kind::DateTime), d.kind == Domain::Kind::DateTime)) refuse(c, v);
@@ -298,12 +347,33 @@ void CheckValue(const Column& c, const QVariant& v) {
 StoredAsFound::StoredAsFound() { ++storedAsFound; }
 StoredAsFound::~StoredAsFound() { --storedAsFound; }
 
-void CheckWrite(const QString& sql, const QVariantList& params) {
-    if (params.isEmpty() || storedAsFound > 0 || !writes(sql)) return;
+QString StoredNumberText(const Column& c, const QVariant& v) {
+    if (v.isNull() || !numeric(c.domain) || !c.isText()) return v.toString();
+    if (v.toString().trimmed().isEmpty()) return QString();
+    const std::optional<double> x = numberOf(v);
+    if (!x) return v.toString();
+    // A price has cents: what is beyond them is not kept.
+    const double kept = std::round(stored(c, *x) * 100) / 100;
+    if (whole(kept)) return QString::number(qint64(std::round(kept)));  // "-0" is 0 again
+    QString t = QString::number(kept, 'f', 2);
+    t.replace(QLatin1Char('.'), QLatin1Char(','));
+    return t;
+}
+
+QVariantList CheckWrite(const QString& sql, const QVariantList& params) {
+    if (params.isEmpty() || storedAsFound > 0 || !writes(sql)) return params;
     const Shape s = cachedShape(sql);
-    if (!s.table) return;
-    for (const auto& [column, param] : s.values)
-        if (param >= 0 && param < params.size()) CheckValue(*column, params[param]);
+    if (!s.table) return params;
+    QVariantList written = params;
+    for (const auto& [column, param] : s.values) {
+        if (param < 0 || param >= params.size()) continue;
+        CheckValue(*column, params[param]);
+        // A number kept as text is kept in one form, whatever was typed ("+5", "1 000", "1e3").
+        if (column->isText() && numeric(column->domain) && !params[param].isNull()) {
+            const QString canonical = StoredNumberText(*column, params[param]);
+            if (canonical != params[param].toString()) written[param] = canonical;
+        }
+    }
     // A declared pair written by the same statement (its one row).
     for (const schema::OrderedPair& pair : s.table->ordered) {
         QString first, second;
@@ -322,6 +392,7 @@ void CheckWrite(const QString& sql, const QVariantList& params) {
                            QStringLiteral("une date qui n'est pas avant « %1 »").arg(firstColumn->domain.label),
                            QStringLiteral("%1/%2/%3").arg(second.mid(6, 2), second.mid(4, 2), second.left(4)));
     }
+    return written;
 }
 
 std::optional<StoredPairCheck> StoredPairOf(const QString& sql, const QVariantList& params) {
@@ -387,8 +458,34 @@ double TypedNumber(const QString& table, const QString& column, const QString& t
         KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("%1.%2 : pas de domaine numérique").arg(table, column));
     const std::optional<double> x = NumberText(text);
     if (!x) refuse(*c, text);
-    CheckValue(*c, *x);
+    // The text as typed: a fraction where a whole number is kept is refused, shown as typed.
+    CheckValue(*c, text.trimmed());
     return *x;
+}
+
+qint64 TypedWhole(const QString& table, const QString& column, const QString& text) {
+    // Read as the text it is: a fraction was refused.
+    return qint64(std::round(TypedNumber(table, column, text)));
+}
+
+std::optional<QString> TypedRefusal(const QString& table, const QString& column, const QString& text) {
+    const schema::Table* t = schema::ProjectSchema().table(table);
+    const Column* c = t ? t->column(column) : nullptr;
+    if (!c) KorvaneFunctions::Raise(KorvaneFunctions::Err::InvalidCall, QStringLiteral("%1.%2 : pas de colonne").arg(table, column));
+    try {
+        if (numeric(c->domain) && !numberOf(text)) refuse(*c, text);
+        CheckValue(*c, numeric(c->domain) ? text.trimmed() : text);
+    } catch (const ValueRefused& r) {
+        return r.description();
+    }
+    return std::nullopt;
+}
+
+qint32 TypedRecordNumber(const QString& label, const QString& text) {
+    const QString accepts = QStringLiteral("un numéro entier de 1 à %1").arg(frenchNumber(2147483647.0));
+    const std::optional<double> x = numberOf(text);
+    if (!x || !whole(*x) || *x < 1 || *x > 2147483647.0) throw ValueRefused(label, accepts, text.trimmed());
+    return qint32(std::round(*x));
 }
 
 }  // namespace KorvaneData

@@ -47,8 +47,15 @@ double DomainMax(const schema::Column& column);
 void CheckValue(const schema::Column& column, const QVariant& value);
 // The same for every bound value of an INSERT or UPDATE that names its
 // columns (one "?" per value), and for each declared pair of dates the
-// statement writes together. Other statements pass.
-void CheckWrite(const QString& sql, const QVariantList& params);
+// statement writes together. Other statements pass. Returns the values as
+// they are stored: a number kept in a text column in one form
+// (StoredNumberText), the others as given.
+QVariantList CheckWrite(const QString& sql, const QVariantList& params);
+// A number kept in a text column as it is stored, whatever the clerk typed:
+// no sign, no blanks, no exponent, a whole number without decimals, else two
+// decimals after a comma ("1 000" and "1e3" → "1000", "+5" → "5", "-0" →
+// "0", "12.5" → "12,50").
+QString StoredNumberText(const schema::Column& column, const QVariant& value);
 
 // An UPDATE that writes one date of a declared pair, not the other: the
 // query that reads the other date of the rows its WHERE names (with its
@@ -89,6 +96,16 @@ QString FrenchNumber(double x);
 // domain: a text that is no number, too large a number or one outside the
 // domain is refused with the field's label.
 double TypedNumber(const QString& table, const QString& column, const QString& text);
+// The same for a whole-number column: a fraction is refused, never rounded.
+qint64 TypedWhole(const QString& table, const QString& column, const QString& text);
+// Why the column refuses the text a user typed for it (the refusal's
+// sentence, naming the field by its label); nothing when it takes it. For a
+// window that puts the refusal on the field itself.
+std::optional<QString> TypedRefusal(const QString& table, const QString& column, const QString& text);
+// The number of a record the user is asked for (an order, a trip, a batch):
+// a whole number from 1, read as TypedNumber reads it, refused as the field
+// `label` otherwise ("1,5", "&H10", "abc", "2147483648").
+qint32 TypedRecordNumber(const QString& label, const QString& text);
 
 // The first year and the last a date of a domain may carry.
 inline constexpr int FirstStoredYear = 1900;

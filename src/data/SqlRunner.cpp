@@ -238,9 +238,9 @@ std::optional<DbFailure> ReconnectIfLost() {
 
 void LogReconnection(const QString& statement, const DbFailure& lost) { logLines(statement, lost); }
 
-QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
-    checkStorable(params);
-    CheckWrite(sql, params);
+QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& given) {
+    checkStorable(given);
+    const QVariantList params = CheckWrite(sql, given);
     try {
         if (const std::optional<StoredPairCheck> pair = StoredPairOf(sql, params)) checkStoredPair(db, *pair);
         const qint64 start = KorvaneFunctions::SysClock().ticks();

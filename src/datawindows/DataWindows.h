@@ -14,6 +14,7 @@ class DataWindowsService final : public KorvaneFunctions::ConnectionWindows {
 public:
     bool ShowConnectionChooser() override;
     void ShowConnectionManager() override;
+    bool AskLogin(const QString& target, QString& user, QString& password) override;
 };
 
 bool ShowConnectionChooser();

@@ -1,6 +1,7 @@
 #include "maintenance/FrmKorvaneOptions.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/SettingsFiles.h"
 #include "base/SettingsStore.h"
@@ -227,8 +228,15 @@ void FrmKorvaneOptions::LstPrinters_DblClick() {
         dlg.Add(QStringLiteral("Imprimante"), Saisie::EditableList, row->text(1), 0, QStringLiteral("mustexist"), choices);
         dlg.Add(QStringLiteral("Nb copies"), Saisie::Text, row->text(2), 0, QStringLiteral("noempty numeric"));
         dlg.SetFocusField(dlg.Control(2));
+        // A number of copies is a whole number from 1: said in the dialog, which keeps what was typed.
+        dlg.SetCheck([&]() -> std::optional<SaisieRefusal> {
+            if (KorvaneFunctions::WholeEntry(dlg.Value(3).toString(), 1)) return std::nullopt;
+            return SaisieRefusal{3, SaisieRefusal::Custom,
+                                 KorvaneFunctions::TypedRefusalText(QStringLiteral("Nb copies"), QStringLiteral("un nombre entier à partir de 1"),
+                                                                    dlg.Value(3).toString())};
+        });
         KorvaneFunctions::ShowModal(dlg);
-        if (dlg.OK() && KorvaneFunctions::IsNumeric(dlg.Value(3))) {
+        if (dlg.OK() && KorvaneFunctions::WholeEntry(dlg.Value(3).toString(), 1)) {
             row->setText(1, dlg.Value(2).toString());
             row->setText(2, dlg.Value(3).toString());
             KorvaneFunctions::StatusText(QStringLiteral("Imprimante modifiée !"), KorvaneFunctions::IconOK, 5000);

@@ -244,13 +244,9 @@ EnregFab EnregistrerFab(FabFenetre& fab, bool nouvelle, bool verrouillee, bool d
 }
 
 std::optional<qint32> PartFormuleFab(const QString& texte) {
-    const QString p = Decimales(texte);
-    if (!KorvaneFunctions::IsNumeric(p)) return std::nullopt;
-    // Bounded before the conversion, which would overflow past 32 bits.
-    const double v = KorvaneFunctions::CDbl(p);
-    if (!(v > 0 && v < 101)) return std::nullopt;
-    const qint32 part = KorvaneFunctions::CLng(v);
-    if (part < 1 || part > 100) return std::nullopt;
+    // A fraction is refused, never rounded to another share.
+    const std::optional<qint32> part = KorvaneFunctions::WholeEntry(texte, 1);
+    if (!part || *part > 100) return std::nullopt;
     return part;
 }
 

@@ -46,7 +46,7 @@ struct FabChargee {
 std::optional<FabChargee> ChargerFab(qint32 idfab);
 
 // The share typed for one of the batch's formulas: a whole percentage from 1
-// to 100 (halves to even); nothing for any other text. The formula entry and
+// to 100; nothing for any other text (a fraction included). The formula entry and
 // the save take the same.
 std::optional<qint32> PartFormuleFab(const QString& texte);
 

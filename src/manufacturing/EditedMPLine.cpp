@@ -7,9 +7,10 @@
 namespace Manufacturing {
 
 std::optional<PourcentKg> PourcentEnKg(const QString& pourcent, qint32 quantite, bool simplePrecision) {
-    const QString t = KorvaneFunctions::Decimales(pourcent);
-    if (!KorvaneFunctions::IsNumeric(t)) return std::nullopt;
-    const double p = KorvaneFunctions::Round(KorvaneFunctions::CDbl(t), 3);
+    // Read as every typed number is: "&H10" is no 16 %.
+    const std::optional<double> lu = KorvaneFunctions::ReadNumber(pourcent);
+    if (!lu) return std::nullopt;
+    const double p = KorvaneFunctions::Round(*lu, 3);
     // Out of bounds before the single-precision figure, which a huge one overflows.
     if (!(p > 0 && p <= 100)) return std::nullopt;
     if (simplePrecision) {

@@ -1,6 +1,7 @@
 #include "manufacturing/FabricationDestinationsFrame.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
 #include "base/TextUtils.h"
@@ -74,9 +75,16 @@ void FabricationDestinationsFrame::addDestination(qint32 idproduit) {
     if (!propose) return;
     Saisie dlg;
     dlg.Add(QStringLiteral("Quantité"), Saisie::Text, QString::number(*propose), 10, QStringLiteral("numeric noempty"));
+    // A quantity is whole kilograms: a fraction is said in the dialog, never rounded.
+    dlg.SetCheck([&]() -> std::optional<SaisieRefusal> {
+        if (KorvaneFunctions::WholeEntry(dlg.Value(1).toString())) return std::nullopt;
+        return SaisieRefusal{1, SaisieRefusal::Custom,
+                             KorvaneFunctions::TypedRefusalText(QStringLiteral("Quantité"), QStringLiteral("un nombre entier de kilogrammes"),
+                                                                dlg.Value(1).toString())};
+    });
     KorvaneFunctions::ShowModal(dlg);
     if (!dlg.OK()) return;
-    const qint32 q = QuantiteDestBornee(TypedWholeOrZero(dlg.Value(1).toString()), reste, libre);
+    const qint32 q = QuantiteDestBornee(KorvaneFunctions::WholeEntry(dlg.Value(1).toString()).value_or(0), reste, libre);
     if (q <= 0) return;
     // Another workstation may have given the batch or the line since the list was read.
     if (const QString refus = AjouterDest(m_host.BatchNumber(), idproduit, q, m_host.BatchQuantity()); !refus.isEmpty())
@@ -95,10 +103,9 @@ void FabricationDestinationsFrame::CmdDestProduit_Click() {
 
 void FabricationDestinationsFrame::CmdDestProduitID_Click() {
     Trap("FrmFabrication.CmdDestProduitID_Click", Report, {}, [&] {
-        const std::optional<QString> n =
-            KorvaneFunctions::InputBox(QStringLiteral("Saisissez le numéro de produit commandé :"), QStringLiteral("Ajouter un produit commandé"));
-        if (!n || !KorvaneFunctions::IsNumeric(*n) || KorvaneFunctions::CLng(*n) <= 0) return;
-        addDestination(KorvaneFunctions::CLng(*n));
+        if (const std::optional<qint32> n = KorvaneFunctions::InputRecordNumber(QStringLiteral("Saisissez le numéro de produit commandé :"),
+                                                                                 QStringLiteral("Ajouter un produit commandé")))
+            addDestination(*n);
     });
 }
 
@@ -133,10 +140,20 @@ void FabricationDestinationsFrame::BtnChangeQuantite_Click() {
         const qint32 idproduit = KorvaneFunctions::CLng(cle.mid(CleProduit.size()));
         const std::optional<qint32> actuelle = QuantiteDest(m_host.BatchNumber(), idproduit);
         if (!actuelle) return KorvaneFunctions::DoBeep();
-        const std::optional<QString> n = KorvaneFunctions::InputBox(QStringLiteral("Sélectionnez la quantité de cette fabrication effectivement attribuée à ce produit commandé :"),
-                                                      QStringLiteral("Changement de quantité de destination"), QString::number(*actuelle));
-        if (!n || !KorvaneFunctions::IsTypedNumber(*n) || TypedWholeOrZero(*n) <= 0) return KorvaneFunctions::DoBeep();
-        if (!ChangerQuantiteDest(m_host.BatchNumber(), idproduit, TypedWholeOrZero(*n)))
+        // A quantity refused is said, and asked again as typed.
+        std::optional<qint32> quantite;
+        const std::optional<QString> n = KorvaneFunctions::InputBoxUntilTaken(
+            QStringLiteral("Sélectionnez la quantité de cette fabrication effectivement attribuée à ce produit commandé :"),
+            QStringLiteral("Changement de quantité de destination"), QString::number(*actuelle), [&](const QString& typed) {
+                quantite = KorvaneFunctions::WholeEntry(typed, 1);
+                if (!quantite)
+                    KorvaneFunctions::MsgBox(KorvaneFunctions::TypedRefusalText(QStringLiteral("Quantité"),
+                                                                                QStringLiteral("un nombre entier de kilogrammes à partir de 1"), typed),
+                                             KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK);
+                return quantite.has_value();
+            });
+        if (!n || !quantite) return KorvaneFunctions::DoBeep();
+        if (!ChangerQuantiteDest(m_host.BatchNumber(), idproduit, *quantite))
             KorvaneFunctions::MsgBox(MessageDestRetiree(), KorvaneFunctions::MsgIcon::Exclamation);
         ListerDest(m_host.BatchNumber());
     });

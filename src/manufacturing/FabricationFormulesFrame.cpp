@@ -65,7 +65,7 @@ void FabricationFormulesFrame::BtnAjoutFormule_Click() {
     Trap("FrmFabrication.BtnAjoutFormule_Click", Report, {CmbFormule->currentText(), TxtPourcent->text()}, [&] {
         if (!m_host.QuantityIsValid()) return;
         const std::optional<qint32> part = Manufacturing::PartFormuleFab(TxtPourcent->text());
-        if (!part) return KorvaneMain::ErreurInvalide(TxtPourcent, QStringLiteral("Le pourcentage"));
+        if (!part) return KorvaneMain::ErreurPerso(TxtPourcent, QStringLiteral("Le pourcentage accepte un nombre entier de 1 à 100."));
         const qint32 version = GetFormuleCompoID(GetFormuleID(CmbFormule->currentText()));
         if (version == 0) return KorvaneMain::ErreurExistePas(CmbFormule, QStringLiteral("Cette formule"));
         auto* r = new QTreeWidgetItem(LstFormules, {CmbFormule->currentText(), QString::number(*part)});

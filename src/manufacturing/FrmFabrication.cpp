@@ -2,6 +2,7 @@
 
 #include "base/AppState.h"
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "base/Status.h"
@@ -18,6 +19,7 @@
 #include "manufacturing/FabricationFormulesFrame.h"
 #include "manufacturing/FrmSuppr.h"
 #include "manufacturing/OrderLineComposition.h"
+#include "shell/TypedWork.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/FieldValidation.h"
@@ -70,6 +72,7 @@ FrmFabrication::FrmFabrication(QWidget* parent) : QWidget(parent) {
     connect(CmdRenvoiIDe, &QAction::triggered, this, &FrmFabrication::CmdRenvoiIDe_Click);
     TxtDesignation->installEventFilter(this);
     Form_Load();
+    m_work = new KorvaneMain::TypedWork(this);
 }
 
 // Tab goes from the header through the formulas, the composition and the
@@ -171,12 +174,13 @@ FabFenetre FrmFabrication::windowContent() const {
 }
 
 qint32 FrmFabrication::BatchNumber() const { return TypedWholeOrZero(TxtNoInt->text()); }
-qint32 FrmFabrication::BatchQuantity() const { return TypedWholeOrZero(TxtQuantite->text()); }
+qint32 FrmFabrication::BatchQuantity() const { return KorvaneFunctions::WholeEntry(TxtQuantite->text()).value_or(0); }
 bool FrmFabrication::Locked() const { return Verrouille; }
 
 bool FrmFabrication::QuantityIsValid() {
-    if (KorvaneFunctions::IsTypedNumber(TxtQuantite->text())) return true;
-    KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
+    if (KorvaneFunctions::WholeEntry(TxtQuantite->text())) return true;
+    KorvaneMain::ErreurPerso(TxtQuantite, KorvaneFunctions::TypedRefusalText(QStringLiteral("Quantité"), QStringLiteral("un nombre entier de kilogrammes"),
+                                                                              TxtQuantite->text()));
     return false;
 }
 
@@ -221,14 +225,15 @@ void FrmFabrication::Modif(int idfab) {
         ActiverControles();
         TxtDesignation->setText(f.designation);
         m_compo->Calc();
+        m_work->Saved();
     });
 }
 
 void FrmFabrication::BtnModifier_Click() {
-    const std::optional<QString> n =
-        KorvaneFunctions::InputBox(QStringLiteral("Entrez le numéro de fabrication :"), QStringLiteral("Modification de fabrication"));
-    if (!n || !KorvaneFunctions::IsNumeric(*n)) return;
-    Trap("FrmFabrication.BtnModifier_Click", Report, {*n}, [&] { Modif(KorvaneFunctions::CLng(*n)); });
+    const std::optional<qint32> n =
+        KorvaneFunctions::InputRecordNumber(QStringLiteral("Entrez le numéro de fabrication :"), QStringLiteral("Modification de fabrication"));
+    if (!n) return;
+    Trap("FrmFabrication.BtnModifier_Click", Report, {*n}, [&] { Modif(*n); });
 }
 
 void FrmFabrication::BtnEffacer_Click() {
@@ -255,6 +260,7 @@ void FrmFabrication::BtnEffacer_Click() {
         m_compo->Calc();
         QCoreApplication::processEvents();
         Form_Activate();
+        m_work->Saved();
     });
 }
 
@@ -390,7 +396,9 @@ void FrmFabrication::BtnAutres_Click() {
     MnuAutres->popup(BtnAutres->mapToGlobal(QPoint(0, BtnAutres->height())));
 }
 
-void FrmFabrication::BtnFermer_Click() { closeWindow(); }
+void FrmFabrication::BtnFermer_Click() {
+    if (m_work->MayClose()) closeWindow();
+}
 
 namespace Manufacturing {
 

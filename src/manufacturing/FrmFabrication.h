@@ -20,6 +20,10 @@ namespace Manufacturing {
 struct FabFenetre;
 }  // namespace Manufacturing
 
+namespace KorvaneMain {
+class TypedWork;
+}
+
 // The controls are declared in FrmFabrication.ui and keep their names as members.
 class FrmFabrication : public QWidget, public FrmFabricationHost, public Ui::FrmFabrication {
     Q_OBJECT
@@ -78,6 +82,7 @@ private:
     FabricationCompoFrame* m_compo = nullptr;
     FabricationDestinationsFrame* m_destinations = nullptr;
     bool m_frameConnected = false;
+    KorvaneMain::TypedWork* m_work = nullptr;  // what the clerk typed, asked about before closing
 };
 
 namespace Manufacturing {

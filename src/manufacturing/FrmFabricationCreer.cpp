@@ -1,6 +1,7 @@
 #include "manufacturing/FrmFabricationCreer.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "base/TextUtils.h"
@@ -112,12 +113,15 @@ void FrmFabricationCreer::BtnOK_Click() {
         QuantiteAFabriquer = 0;
         IDFabStock = 0;
         if (OptNouveau->isChecked()) {
-            const QString texte = KorvaneFunctions::Decimales(TxtQuantite->text());
-            if (!KorvaneFunctions::IsNumeric(texte) || KorvaneFunctions::CLng(texte) < 1) {
-                KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité à fabriquer"));
+            if (TxtQuantite->text().trimmed().isEmpty()) return KorvaneMain::Erreur(TxtQuantite, QStringLiteral("Quantité à fabriquer"));
+            const std::optional<qint32> quantite = KorvaneFunctions::WholeEntry(TxtQuantite->text(), 1);
+            if (!quantite) {
+                KorvaneMain::ErreurPerso(TxtQuantite, KorvaneFunctions::TypedRefusalText(QStringLiteral("Quantité à fabriquer"),
+                                                                                          QStringLiteral("un nombre entier de kilogrammes à partir de 1"),
+                                                                                          TxtQuantite->text()));
                 return;
             }
-            QuantiteAFabriquer = KorvaneFunctions::CLng(texte);
+            QuantiteAFabriquer = *quantite;
         } else if (QTreeWidgetItem* row = LstFab->currentItem(); row && row->isSelected()) {
             IDFabStock = KorvaneFunctions::CLng(row->text(0));
         }

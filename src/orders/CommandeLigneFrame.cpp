@@ -2,6 +2,7 @@
 
 #include "base/AppState.h"
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "base/TextUtils.h"
@@ -437,7 +438,7 @@ void CommandeLigneFrame::addFormula(bool parKg) {
         return;
     }
     if (r.ajoute) {
-        refreshMix(TypedWhole(TxtQuantite->text()));
+        refreshMix(LineQuantity(TxtQuantite->text()).value_or(0));
         if (r.pourcent) {
             TxtPourcent->setText(*r.pourcent);
             // One raw material: the cells it can be drawn from in the chosen depot.
@@ -477,7 +478,7 @@ void CommandeLigneFrame::BtnSupprFormule_Click() {
             TxtPourcent->setText(it->text(1));
         }
         delete it;
-        refreshMix(TypedWhole(TxtQuantite->text()));
+        refreshMix(LineQuantity(TxtQuantite->text()).value_or(0));
         if (CmbFormule->isEnabled()) KorvaneMain::SelectAllText(CmbFormule, true);
         else BtnOKProduit->setFocus();
     });
@@ -496,7 +497,7 @@ void CommandeLigneFrame::LstFormules_DblClick() {
         const QString kg = it->text(2);
         BtnSupprFormule_Click();
         CmbFormule->setEditText(nom);
-        if (KorvaneFunctions::IsTypedNumber(kg)) TxtKg->setText(kg);
+        if (KorvaneFunctions::ReadNumber(kg)) TxtKg->setText(kg);
         else TxtPourcent->setText(pourcent);
     });
 }
@@ -521,7 +522,7 @@ void CommandeLigneFrame::BtnAjoutCompo_Click() {
         auto* it = new QTreeWidgetItem(LstCompo, {QString(), QStringLiteral("0"), QStringLiteral("0"), QString()});
         for (int col = 1; col < 4; ++col) it->setTextAlignment(col, Qt::AlignRight);
         LstCompo->setCurrentItem(it);
-        Orders::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, false);
+        Orders::ModifMPC(*LineQuantity(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, false);
         // Cancelled: no empty row.
         if (it->text(0).isEmpty()) delete it;
         CompoListe c = compo();
@@ -535,7 +536,9 @@ void CommandeLigneFrame::LstCompo_DblClick() {
     Trap("FrmCommande.LstCompo_DblClick", Report, {}, [&] {
         QTreeWidgetItem* it = LstCompo->currentItem();
         if (LstCompo->topLevelItemCount() == 0 || !it) return;
-        Orders::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, false);
+        const std::optional<qint32> quantite = LineQuantity(TxtQuantite->text());
+        if (!quantite) return KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
+        Orders::ModifMPC(*quantite, it, FacturationActive, ProduitFabrique, ProduitFacture, false);
         ActiverControles();
     });
 }
@@ -574,7 +577,9 @@ void CommandeLigneFrame::BtnInfosMP_Click() {
     Trap("FrmCommande.BtnInfosMP_Click", Report, {}, [&] {
         QTreeWidgetItem* it = LstCompo->currentItem();
         if (LstCompo->topLevelItemCount() == 0 || !it || !it->isSelected()) return;
-        Orders::ModifMPC(TypedWhole(TxtQuantite->text()), it, FacturationActive, ProduitFabrique, ProduitFacture, true);
+        const std::optional<qint32> quantite = LineQuantity(TxtQuantite->text());
+        if (!quantite) return KorvaneMain::ErreurInvalide(TxtQuantite, QStringLiteral("La quantité"));
+        Orders::ModifMPC(*quantite, it, FacturationActive, ProduitFabrique, ProduitFacture, true);
         ActiverControles();
     });
 }
@@ -648,8 +653,7 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
         // The accounts are chosen before the rest is written: the line, its
         // accounts, their drawings and its stock are then one transaction.
         const QString pesee = TxtQuantitePesee->text();
-        const std::optional<qint32> q =
-            pesee != QLatin1String("0") && KorvaneFunctions::IsTypedNumber(pesee) ? std::optional<qint32>(TypedWhole(pesee)) : std::nullopt;
+        const std::optional<qint32> q = pesee.trimmed() != QLatin1String("0") ? KorvaneFunctions::WholeEntry(pesee) : std::nullopt;
         const QList<Orders::CompteChoisi> comptes = allocationDialog(offerts.value_or(QList<Orders::LigneOp>()), q);
         const bool stock = OptMP->isChecked();
         const QDateTime now = KorvaneFunctions::SysClock().now();
@@ -673,7 +677,7 @@ void CommandeLigneFrame::BtnOKBon_Click() {
         if (!ligne) return;
         const QString pesee = TxtQuantitePesee->text();
         EnregProduit(*ligne, [&](qint32 id) {
-            if (pesee != QLatin1String("0") && KorvaneFunctions::IsTypedNumber(pesee)) CalculerOp(id, TypedWhole(pesee));
+            if (const std::optional<qint32> q = KorvaneFunctions::WholeEntry(pesee); q && *q != 0) CalculerOp(id, *q);
         });
         if (Manufacturing::OrderFormPrint* bon = Manufacturing::services::orderFormPrint.get()) bon->ImprimerBonCommande(IDProduit, QStringLiteral("A"));
         afterSave();

@@ -301,12 +301,12 @@ std::optional<ErreurMP> ValiderMPLine(const SaisieMP& s, Manufacturing::EditedMP
         const QString pourcent = Decimales(s.pourcent);
         if (!CompositionPercent(s.pourcent)) return ErreurMP{ChampMP::Pourcent, true, QStringLiteral("Le pourcentage")};
         const QString prix = Decimales(s.prix);
-        if (s.prixVisible && !s.prix.isEmpty() && (!KorvaneFunctions::IsNumeric(prix) || KorvaneFunctions::CDbl(prix) < 0))
+        if (s.prixVisible && !s.prix.isEmpty() && KorvaneFunctions::ReadNumber(s.prix).value_or(-1) < 0)
             return ErreurMP{ChampMP::Prix, true, QStringLiteral("Le prix")};
         ligne.IDMP = idmp;
         ligne.Pourcent = KorvaneFunctions::CSng(pourcent);
-        ligne.Quantite = KorvaneFunctions::CLng(KorvaneFunctions::CDbl(Decimales(s.quantite)));
-        ligne.Prix = s.prixVisible && !prix.isEmpty() && KorvaneFunctions::CDbl(prix) != 0 ? prix : QString();
+        ligne.Quantite = *KorvaneFunctions::WholeEntry(s.quantite);
+        ligne.Prix = s.prixVisible && !prix.isEmpty() && KorvaneFunctions::ReadNumber(s.prix).value_or(0) != 0 ? prix : QString();
         return std::nullopt;
     });
 }

@@ -22,7 +22,6 @@ using KorvaneData::Execute;
 using KorvaneFunctions::Decimales;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
-using KorvaneFunctions::TypedWhole;
 
 namespace {
 
@@ -82,7 +81,7 @@ void writeComposition(const LigneEditee& l, qint32 id) {
         rs.SetField(QStringLiteral("idproduit"), id);
         rs.SetField(QStringLiteral("idmp"), KorvaneFunctions::CLng(c.tag));
         rs.SetField(QStringLiteral("pourcentmp"), KorvaneFunctions::CDbl(Decimales(c.pourcent)));
-        rs.SetField(QStringLiteral("quantitecommandemp"), TypedWhole(c.quantite));
+        rs.SetField(QStringLiteral("quantitecommandemp"), KorvaneFunctions::WholeEntry(c.quantite).value_or(0));
         rs.SetField(QStringLiteral("prixcommandemp"), compositionPrice(c));
         rs.Update();
         KorvaneData::CloseRs(rs);
@@ -97,7 +96,7 @@ std::optional<RefusLigne> ValiderLigne(LigneEditee& l) {
         // Quantities are whole kg, not negative, and fit their columns.
         if (!LineQuantity(l.quantite)) return RefusLigne{ChampLigne::Quantite, GenreRefus::Invalide, QStringLiteral("La quantité")};
         // An empty weighed quantity is none.
-        if (!WholeEntry(QStringLiteral("0") + l.quantitePesee))
+        if (!l.quantitePesee.trimmed().isEmpty() && !WholeEntry(l.quantitePesee))
             return RefusLigne{ChampLigne::QuantitePesee, GenreRefus::Invalide, QStringLiteral("La quantité pesée")};
         if (l.designation.isEmpty()) return RefusLigne{ChampLigne::Designation, GenreRefus::NonRempli, QStringLiteral("Désignation")};
         if (l.sacs && !WholeEntry(l.quantiteSac))
@@ -187,8 +186,9 @@ void recheckShownState(const LigneEditee& l, bool facture) {
 
 qint32 EcrireLigne(const LigneEditee& l) {
     return Trap("FrmCommande.EnregProduit", Propagate, {l.idproduit}, [&] {
-        const QVariant quantiteSac = l.sacs ? TypedWhole(l.quantiteSac) : 0;
-        const qint32 pesee = l.quantitePesee.isEmpty() ? 0 : TypedWhole(l.quantitePesee);
+        // Read as ValiderLigne checked them.
+        const QVariant quantiteSac = l.sacs ? KorvaneFunctions::WholeEntry(l.quantiteSac).value_or(0) : 0;
+        const qint32 pesee = KorvaneFunctions::WholeEntry(l.quantitePesee).value_or(0);
         const QVariant depotDest = l.iddepotdest == 0 ? QVariant() : QVariant(l.iddepotdest);
         KorvaneData::Transaction transaction;
         qint32 id = l.idproduit;
@@ -213,11 +213,11 @@ qint32 EcrireLigne(const LigneEditee& l) {
             Execute(QStringLiteral("UPDATE commande_produit SET quantitecommandee = ?, quantitesac = ?, quantitepesee = ?, "
                                    "nomproduit = ?, silolivraison = ?, prixproduit = ?, iddepot = ?, iddepotdest = ? "
                                    "WHERE idproduit = ?;"),
-                    {TypedWhole(l.quantite), quantiteSac, pesee, l.designation, l.siloLivraison, linePrice(l), l.iddepot, depotDest, id});
+                    {KorvaneFunctions::WholeEntry(l.quantite).value_or(0), quantiteSac, pesee, l.designation, l.siloLivraison, linePrice(l), l.iddepot, depotDest, id});
         } else {
             KorvaneData::RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_produit"));
             rs.SetField(QStringLiteral("idcommande"), l.idcommande);
-            rs.SetField(QStringLiteral("quantitecommandee"), TypedWhole(l.quantite));
+            rs.SetField(QStringLiteral("quantitecommandee"), KorvaneFunctions::WholeEntry(l.quantite).value_or(0));
             rs.SetField(QStringLiteral("quantitesac"), quantiteSac);
             rs.SetField(QStringLiteral("quantitepesee"), pesee);
             rs.SetField(QStringLiteral("nomproduit"), l.designation);

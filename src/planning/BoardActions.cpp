@@ -1,6 +1,7 @@
 #include "planning/BoardActions.h"
 
 #include "base/Compat.h"
+#include "data/Domains.h"
 #include "base/TextUtils.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
@@ -118,10 +119,8 @@ double PrixProduit(qint32 idproduit) {
 }
 
 std::optional<double> LirePrix(const QString& saisie) {
-    if (saisie.isEmpty()) return std::nullopt;
-    const QString texte = KorvaneFunctions::Decimales(saisie);
-    if (!KorvaneFunctions::IsNumeric(texte)) return std::nullopt;
-    return KorvaneFunctions::CDbl(texte);
+    if (saisie.trimmed().isEmpty()) return std::nullopt;
+    return KorvaneData::TypedNumber(QStringLiteral("commande_produit"), QStringLiteral("prixproduit"), saisie);
 }
 
 void EnregistrerPrix(qint32 idproduit, double prix) {

@@ -41,7 +41,8 @@ QString MessageEnleves(int n);
 
 // The line's price in €/t, 0 when none.
 double PrixProduit(qint32 idproduit);
-// The typed price, with "," or "." as decimal point; nullopt when empty or no number.
+// The typed price, with "," or "." as decimal point; nullopt when empty. A
+// text that is no price the line takes is refused with the field's label.
 std::optional<double> LirePrix(const QString& saisie);
 void EnregistrerPrix(qint32 idproduit, double prix);
 // The exports of a note still to invoice (`envoi`, ExporterBL) run in one

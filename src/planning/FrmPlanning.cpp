@@ -220,7 +220,10 @@ FrmPlanning::FrmPlanning(QWidget* parent) : QWidget(parent) {
     entete1->addWidget(CmbCamion);
     entete1->addWidget(new QLabel(QStringLiteral("Chauffeur :"), this));
     entete1->addWidget(CmbChauffeur);
-    entete1->addWidget(new QLabel(QStringLiteral("Date et heure :"), this));
+    auto* lblDate = new QLabel(QStringLiteral("Date et heure :"), this);
+    // The label a refusal of the date names.
+    lblDate->setBuddy(DtpDateHeure);
+    entete1->addWidget(lblDate);
     entete1->addWidget(DtpDateHeure);
     entete1->addStretch();
     entete1->addWidget(BtnOK);

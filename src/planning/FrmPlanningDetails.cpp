@@ -1,6 +1,7 @@
 #include "planning/FrmPlanningDetails.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/Services.h"
 #include "base/TextUtils.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QLocale>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -66,14 +68,12 @@ private:
 
 // "0" followed by the field's text as a whole number from 0 to max; none when
 // it is no number or out of range.
+// An empty field is 0; anything else a whole number from 0 to max, never rounded.
 std::optional<qint32> boundedWhole(const QString& text, qint32 max) {
-    const QString n = KorvaneFunctions::Decimales(QStringLiteral("0") + text);
-    if (!KorvaneFunctions::IsNumeric(n)) return std::nullopt;
-    const double v = KorvaneFunctions::CDbl(n);
-    if (v > double(max) + 0.5) return std::nullopt;
-    const qint32 r = KorvaneFunctions::CLng(v);
-    if (r > max) return std::nullopt;
-    return r;
+    if (text.trimmed().isEmpty()) return 0;
+    const std::optional<qint32> v = KorvaneFunctions::WholeEntry(text);
+    if (!v || *v > max) return std::nullopt;
+    return v;
 }
 
 void detailsStatus(const QString& text, int icon) {
@@ -359,10 +359,9 @@ void FrmPlanningDetails::BtnFab_Click(int index) {
 void FrmPlanningDetails::TxtQuantitePesee_LostFocus() {
     Trap("FrmPlanningDetails.TxtQuantitePesee_LostFocus", Report, {}, [&] {
         if (TxtQuantitePesee->text().isEmpty()) return;
-        const QString t = KorvaneFunctions::Decimales(TxtQuantitePesee->text());
-        // Beyond a whole number it stays as typed: saving refuses it.
-        if (KorvaneFunctions::IsNumeric(t) && std::abs(KorvaneFunctions::CDbl(t)) < std::numeric_limits<qint32>::max())
-            TxtQuantitePesee->setText(QString::number(KorvaneFunctions::CLng(KorvaneFunctions::CDbl(t))));
+        // Written plainly when it is a whole number; anything else stays as typed and saving says why.
+        if (const std::optional<qint32> q = KorvaneFunctions::WholeEntry(TxtQuantitePesee->text(), KorvaneFunctions::AnySign))
+            TxtQuantitePesee->setText(QString::number(*q));
     });
 }
 
@@ -425,7 +424,10 @@ bool FrmPlanningDetails::Enreg(bool sortieStock) {
         for (int i = 0; i < 3; ++i) {
             const std::optional<qint32> v = boundedWhole(champs[i].field->text(), champs[i].max);
             if (!v) {
-                KorvaneMain::Erreur(champs[i].field, champs[i].label);
+                // Filled, but no count the field takes: said as such, never "not filled".
+                KorvaneMain::ErreurPerso(champs[i].field, QStringLiteral("La valeur « %1 » est refusée : « %2 » accepte un nombre entier de 0 à %3.")
+                                                              .arg(champs[i].field->text().trimmed(), champs[i].label,
+                                                                   QLocale(QLocale::French).toString(champs[i].max).replace(QChar(0x202F), QChar(KorvaneFunctions::ThousandsSeparator))));
                 return false;
             }
             valeurs[i] = *v;
@@ -437,7 +439,7 @@ bool FrmPlanningDetails::Enreg(bool sortieStock) {
         s.quantitepesee = valeurs[0];
         s.ordrechargement = valeurs[1];
         s.ordrelivraison = valeurs[2];
-        s.quantiteSaisie = KorvaneFunctions::IsTypedNumber(TxtQuantitePesee->text());
+        s.quantiteSaisie = !TxtQuantitePesee->text().trimmed().isEmpty();
         if (FabCourante >= 1) BtnFab_Click(FabCourante);
         for (int i = 1; i < BtnFab.size(); ++i)
             s.batches.append({KorvaneFunctions::CLng(BtnFab[i]->text()), InfosFab[i][0], InfosFab[i][1], InfosFab[i][2]});

@@ -57,12 +57,15 @@ void PlanningsFactureFrame::LstFactures_DblClick() {
         if (tag.size() < 2 || !KorvaneFunctions::IsNumeric(tag[0]) || !KorvaneFunctions::IsNumeric(tag[1])) return;
         const qint32 idbl = KorvaneFunctions::CLng(tag[0]);
         const qint32 idproduit = KorvaneFunctions::CLng(tag[1]);
-        const std::optional<QString> saisie =
-            KorvaneFunctions::InputBox(QStringLiteral("Veuillez saisir le prix de vente de ce produit en €/tonne :"), QStringLiteral("Saisie du prix"),
-                         KorvaneData::ValueText(Planning::PrixProduit(idproduit)));
-        if (!saisie) return;
-        const std::optional<double> prix = Planning::LirePrix(*saisie);
-        if (!prix) return;
+        // A price refused is said, and asked again as typed.
+        std::optional<double> prix;
+        const std::optional<QString> saisie = KorvaneFunctions::InputBoxUntilTaken(
+            QStringLiteral("Veuillez saisir le prix de vente de ce produit en €/tonne :"), QStringLiteral("Saisie du prix"),
+            KorvaneData::ValueText(Planning::PrixProduit(idproduit)), [&](const QString& typed) {
+                prix = Planning::LirePrix(typed);
+                return true;
+            });
+        if (!saisie || !prix) return;
         const QList<Planning::Comptabilite> programmes = Planning::ComptabilitesActives(Planning::Comptabilite::Projection);
         Manufacturing::DeliveryNoteExports* exports = Manufacturing::services::deliveryNoteExports.get();
         const bool envoi = !programmes.isEmpty() && exports && exports->Available();

@@ -532,11 +532,15 @@ RawMaterials::MPCardInput FrmMP::cardInput() const {
 void FrmMP::BtnAjoutMP_Click() {
     Trap("FrmMP.BtnAjoutMP_Click", Report, {}, [&] {
         const qint32 idmp = RawMaterials::ProchainIDMP();
-        const auto name = KorvaneFunctions::InputBox(QStringLiteral("Entrez le nom de la nouvelle matière première :"),
-                                       QStringLiteral("Ajout de matière première"));
-        if (!name || name->trimmed().isEmpty()) return;
-        if (!ShellDb::FitsColumn(LstMP, *name, "mp", "nommp")) return;
-        const bool added = RawMaterials::AjouterMP(idmp, *name);
+        bool added = false;
+        // A name refused is asked again as typed.
+        const auto name = KorvaneFunctions::InputBoxUntilTaken(QStringLiteral("Entrez le nom de la nouvelle matière première :"),
+                                                               QStringLiteral("Ajout de matière première"), QString(), [&](const QString& typed) {
+                                                                   if (!ShellDb::FitsColumn(LstMP, typed, "mp", "nommp")) return false;
+                                                                   added = RawMaterials::AjouterMP(idmp, typed);
+                                                                   return true;
+                                                               });
+        if (!name) return;
         ListerMP();
         for (int i = 0; i < LstMP->topLevelItemCount(); ++i) {
             if (LstMP->topLevelItem(i)->text(0) != *name) continue;

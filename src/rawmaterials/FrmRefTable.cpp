@@ -181,12 +181,17 @@ void FrmRefTable::runDialog(bool adding) {
                 if (!r) return std::nullopt;
                 return SaisieRefusal{r->field, SaisieRefusal::Custom, r->text};
             });
+        // Saved while the dialog is open: a refused value leaves it there, typed text and all.
+        bool saved = false;
+        dlg.SetSave([&] {
+            values = typed();
+            saved = adding ? Add(m_table, values) : Change(m_table, values);
+            return true;
+        });
         KorvaneFunctions::ShowModal(dlg);
-        confirmed = dlg.OK();
-        if (confirmed) values = typed();
+        confirmed = dlg.OK() && saved;
     }
-    if (confirmed && (adding ? Add(m_table, values) : Change(m_table, values)))
-        StatusText(adding ? m_table.added : m_table.changed, KorvaneFunctions::IconOK, 5000);
+    if (confirmed) StatusText(adding ? m_table.added : m_table.changed, KorvaneFunctions::IconOK, 5000);
     Lister();
 }
 

@@ -200,7 +200,7 @@ void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
         // 0, anything else a whole number of its column or refused as its.
         const QString texte = card.quantiteresiduelle.trimmed();
         const qint32 residuelle =
-            texte.isEmpty() ? 0 : KorvaneFunctions::CLng(KorvaneData::TypedNumber(QStringLiteral("mp"), QStringLiteral("quantiteresiduelle"), texte));
+            texte.isEmpty() ? 0 : qint32(KorvaneData::TypedWhole(QStringLiteral("mp"), QStringLiteral("quantiteresiduelle"), texte));
         KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction t;
         // The raw material's row first (deleted meanwhile: nothing to save on).

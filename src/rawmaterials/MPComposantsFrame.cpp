@@ -185,10 +185,16 @@ void MPComposantsFrame::BtnAjoutCompo_Click() {
         dlg.Add(QStringLiteral("Pourcentage"), Saisie::Text, QString(), 10, QStringLiteral("numeric noempty"), QVariant(), 3);
         dlg.Resize(400);
         dlg.SetFocusField(dlg.CmbDropDown(2));
+        // Saved with the dialog open: a refused percentage keeps what was typed.
+        bool added = false;
+        dlg.SetSave([&] {
+            added = RawMaterials::AjouterLigneCompo(idmp, CompoVersion(), dlg.Value(2).toString(), dlg.Value(3).toString());
+            return true;
+        });
         KorvaneFunctions::ShowModal(dlg);
         if (!dlg.OK()) return;
         const QString nom = dlg.Value(2).toString();
-        if (RawMaterials::AjouterLigneCompo(idmp, CompoVersion(), nom, dlg.Value(3).toString()))
+        if (added)
             KorvaneFunctions::StatusText(QStringLiteral("Composant ajouté !"), KorvaneFunctions::IconOK, 5000);
         else if (!RawMaterials::ComposantExiste(nom))
             // The dialog offered only the components there when it opened.
@@ -203,9 +209,12 @@ void MPComposantsFrame::LstCompo_DblClick() {
          [&] {
              const qint32 idmp = m_host.IDMPCourant();
              if (!idmp || !item) return;
-             const std::optional<QString> reponse = KorvaneFunctions::InputBox(QStringLiteral("Entrez une valeur en pourcentage :"),
-                                                                 item->data(1, NameRole).toString(), item->text(0));
-             RawMaterials::ChangerPourcentCompo(idmp, CompoVersion(), selectedComponent(), reponse.value_or(QString()));
+             // A value refused is said, and asked again as typed.
+             KorvaneFunctions::InputBoxUntilTaken(QStringLiteral("Entrez une valeur en pourcentage :"), item->data(1, NameRole).toString(),
+                                                  item->text(0), [&](const QString& reponse) {
+                                                      RawMaterials::ChangerPourcentCompo(idmp, CompoVersion(), selectedComponent(), reponse);
+                                                      return true;
+                                                  });
              ListerComposants();
          });
 }

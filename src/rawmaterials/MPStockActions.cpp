@@ -169,9 +169,9 @@ StockOpsPage LireOperationsStockPageAvant(qint32 idstockserie, int limite, const
 }
 
 qint32 PosterAjustement(qint32 idmp, const QString& cellule, const QString& quantite) {
-    if (idmp == 0 || !KorvaneFunctions::IsNumeric(quantite)) return 0;
-    // A figure beyond what an operation holds is refused as the operation's quantity, not an overflow.
-    const qint32 kg = KorvaneFunctions::CLng(KorvaneData::TypedNumber(QStringLiteral("stock_op"), QStringLiteral("quantiteop"), quantite));
+    if (idmp == 0 || quantite.trimmed().isEmpty()) return 0;
+    // What is no whole number, or beyond what an operation holds, is refused as the operation's quantity.
+    const qint32 kg = qint32(KorvaneData::TypedWhole(QStringLiteral("stock_op"), QStringLiteral("quantiteop"), quantite));
     if (kg == 0) return 0;
     return Stock::StocksChange(idmp, cellule, 0, kg, QStringLiteral("A"), KorvaneFunctions::SysClock().now());
 }

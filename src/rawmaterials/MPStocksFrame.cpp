@@ -6,6 +6,7 @@
 #include "rawmaterials/FrmMPHost.h"
 #include "rawmaterials/MPStockActions.h"
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "shell/DeclaredLists.h"
 #include "shell/FieldValidation.h"
@@ -297,11 +298,8 @@ void MPStocksFrame::TxtAjust_GotFocus() {
 void MPStocksFrame::TxtAjust_LostFocus() {
     // Whatever the text, leaving the field never fails.
     KorvaneFunctions::ResumeNext("MPStocksFrame.TxtAjust_LostFocus", [&] {
-        const QString text = TxtAjust->text();
-        if (KorvaneFunctions::IsNumeric(text)) {
-            const qint32 kg = KorvaneFunctions::CLng(text);
-            if (kg >= -AjustMax && kg <= AjustMax) SetVScrollAjustValue(kg);
-        }
+        if (const std::optional<qint32> kg = KorvaneFunctions::WholeEntry(TxtAjust->text(), KorvaneFunctions::AnySign))
+            if (*kg >= -AjustMax && *kg <= AjustMax) SetVScrollAjustValue(*kg);
     });
     if (m_host.DefaultButton() == BtnAjust) m_host.SetDefaultButton(nullptr);
 }

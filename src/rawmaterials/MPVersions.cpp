@@ -1,6 +1,7 @@
 #include "rawmaterials/MPVersions.h"
 
 #include "data/AppConfig.h"
+#include "data/Domains.h"
 #include "data/Identifiers.h"
 #include "data/References.h"
 #include "data/SqlRunner.h"
@@ -56,11 +57,6 @@ const Tables& tables(Sorte sorte) {
 const char* kindName(Sorte sorte) { return sorte == Sorte::Compo ? "compo" : "val"; }
 
 // A percentage typed with either decimal mark; nothing when it is no number.
-std::optional<double> readPercent(const QString& texte) {
-    const QString t = Decimales(texte);
-    if (!KorvaneFunctions::IsNumeric(t)) return std::nullopt;
-    return KorvaneFunctions::CDbl(t);
-}
 
 }  // namespace
 
@@ -118,10 +114,10 @@ qint32 ProchainIdLigneCompo(const QString& version) {
 
 bool AjouterLigneCompo(qint32 idmp, const QString& version, const QString& nomcompo, const QString& pourcentTexte) {
     return Trap("RawMaterials.AjouterLigneCompo", Propagate, {idmp, version, nomcompo, pourcentTexte}, [&] {
-        const std::optional<double> lu = readPercent(pourcentTexte);
-        if (!lu || nomcompo.isEmpty()) return false;
-        const double pourcent = KorvaneFunctions::Round(*lu, 6);
-        if (pourcent < 0 || pourcent > 100) return false;
+        if (nomcompo.isEmpty()) return false;
+        // Refused with the field's label, never dropped without a word.
+        const double pourcent = KorvaneFunctions::Round(KorvaneData::TypedNumber(compositionTable(version), QStringLiteral("pourcentcompo"), pourcentTexte), 6);
+        if (pourcent > 100) throw KorvaneData::ValueRefused(QStringLiteral("Pourcentage"), QStringLiteral("un nombre de 0 à 100"), pourcentTexte.trimmed());
         // With two components of that name, the first the look-up returns.
         const QString trouve = KorvaneData::GetStringValue(
             QStringLiteral("SELECT idcompo FROM compo WHERE nomcompo = ? ORDER BY idcompo"), QString(), {nomcompo});
@@ -165,12 +161,11 @@ QString MessageComposantSupprime() {
 
 bool ChangerPourcentCompo(qint32 idmp, const QString& version, qint32 idcompo, const QString& reponse) {
     return Trap("RawMaterials.ChangerPourcentCompo", Propagate, {idmp, version, idcompo, reponse}, [&] {
-        // The leading "0" makes an empty answer 0 and a negative one no number.
-        const QString t = QStringLiteral("0") + Decimales(reponse);
-        if (!KorvaneFunctions::IsNumeric(t)) return false;
-        const double pourcent = KorvaneFunctions::CDbl(t);
-        if (pourcent == 0) return false;
+        // An empty answer changes nothing; anything else is read against the column's domain.
+        if (reponse.trimmed().isEmpty()) return false;
         const QString table = compositionTable(version);
+        const double pourcent = KorvaneData::TypedNumber(table, QStringLiteral("pourcentcompo"), reponse);
+        if (pourcent == 0) return false;
         const auto [where, params] = linesOf(table, idmp, version);
         Execute(QStringLiteral("UPDATE %1 SET pourcentcompo = ? WHERE %2 AND idcompo = ?").arg(table, where),
                 QVariantList{pourcent} << params << idcompo);

@@ -4,6 +4,7 @@
 #include "rawmaterials/RefTables.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/KvError.h"
 #include "data/AppData.h"
 #include "data/SqlRunner.h"
@@ -238,7 +239,7 @@ RefTable tolerance() {
                 textField("Variation supérieure", 6, number, 3)};
     t.required = {2, 3, 4};
     // Typed with either mark, stored as whole kilograms, by the add and the change alike.
-    t.bindings = {{"quantitesup", 2, AsLong}, {"variationinf", 3, AsLong}, {"variationsup", 4, AsLong}};
+    t.bindings = {AsWhole("quantitesup", 2), AsWhole("variationinf", 3), AsWhole("variationsup", 4)};
     t.added = "Tolérance ajoutée !", t.changed = "Tolérance modifiée !", t.deleted = "Tolérance supprimée !";
     t.lastRowProtected = false;
     t.deleteSql = {"DELETE FROM tolerance WHERE idtolerance = ?"};
@@ -312,7 +313,7 @@ RefTable batchFamilies() {
     priority.changeLabel = "Priorité";
     t.fields = {keyField(), textField("Nom", 64, "noempty", 1), priority};
     t.required = {2, 3};
-    t.bindings = {text("nomfamille", 2), {"priorite", 3, AsInteger}};
+    t.bindings = {text("nomfamille", 2), AsWhole("priorite", 3)};
     t.added = "Famille de fabrication ajoutée !", t.changed = "Famille de fabrication modifiée !";
     t.deleted = "Famille de fabrication supprimée !";
     t.confirm = [](const Row&) {
@@ -339,7 +340,7 @@ RefTable quantityCodes() {
     t.fields = {keyField(), textField("Code", 1, "noempty numeric", -1),
                 textField("Quantite", 10, "noempty numeric positive", -1)};
     t.required = {2, 3};
-    t.bindings = {text("code", 2), {"quantite", 3, AsLong}};
+    t.bindings = {text("code", 2), AsWhole("quantite", 3)};
     t.canChange = false;
     t.added = "Code ajouté !", t.deleted = "Code supprimé !";
     t.lastRowProtected = false;
@@ -414,13 +415,14 @@ RefTable camion() {
     t.required = {2, 3, 4};
     // The trip editor reads one whole number of kg per compartment.
     t.check = [](const QVariantList& values) -> std::optional<FieldRefusal> {
-        const qint32 nbcases = AsInteger(values.value(2)).toInt();
+        // A count that is no whole number is refused by its domain on saving.
+        const qint32 nbcases = KorvaneFunctions::WholeEntry(KorvaneFunctions::CStr(values.value(2))).value_or(0);
         const QStringList entrees = KorvaneFunctions::CStr(values.value(3)).split(QLatin1Char(','));
         const bool entiers = std::all_of(entrees.begin(), entrees.end(), [](const QString& e) { return KorvaneData::CapaciteKg(e).has_value(); });
         if (entiers && (nbcases < 1 || entrees.size() == nbcases)) return std::nullopt;
         return FieldRefusal{4, QStringLiteral("Capacités : indiquez ") + KorvaneData::FormeCapacites(nbcases) + QStringLiteral(".")};
     };
-    t.bindings = {text("nomcamion", 2), {"nbcases", 3, AsInteger}, text("capacites", 4), flag("vidangeintegrale", 5),
+    t.bindings = {text("nomcamion", 2), AsWhole("nbcases", 3), text("capacites", 4), flag("vidangeintegrale", 5),
                   flag("affichercamion", 6)};
     t.added = "Camion ajouté !", t.changed = "Camion modifié !", t.deleted = "Camion supprimé !";
     t.guard = usedBy({"SELECT COUNT(*) FROM planning WHERE idcamion = ?"},

@@ -1,5 +1,7 @@
 #include "rawmaterials/RefTables.h"
 
+#include "data/Domains.h"
+
 #include "base/Compat.h"
 #include "base/KvError.h"
 #include "base/SettingsStore.h"
@@ -86,7 +88,10 @@ namespace {
 // The row's columns as the bindings write them.
 QList<std::pair<QString, QVariant>> boundValues(const RefTable& t, const QVariantList& values) {
     QList<std::pair<QString, QVariant>> out;
-    for (const Binding& b : t.bindings) out.append({b.column, b.convert(values.value(b.field - 1))});
+    for (const Binding& b : t.bindings) {
+        const QVariant typed = values.value(b.field - 1);
+        out.append({b.column, b.whole ? QVariant(KorvaneData::TypedWhole(t.table, b.column, KorvaneFunctions::CStr(typed))) : b.convert(typed)});
+    }
     return out;
 }
 }  // namespace
@@ -159,9 +164,6 @@ QVariant AsFlag(const QVariant& v) {
     return KorvaneFunctions::CStr(v) == QStringLiteral("1") ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-QVariant AsLong(const QVariant& v) { return KorvaneFunctions::CLng(KorvaneFunctions::Decimales(KorvaneFunctions::CStr(v))); }
-
-QVariant AsInteger(const QVariant& v) { return KorvaneFunctions::CInt(KorvaneFunctions::Decimales(KorvaneFunctions::CStr(v))); }
 
 QString NumberOf(const QStringList& list, const QString& name) {
     // The last entry of that name, as the lists were walked to their end.

@@ -52,6 +52,9 @@ struct Binding {
     QString column;
     int field = 0;  // from 1
     std::function<QVariant(const QVariant&)> convert;
+    // A whole number typed in the field, read against the column's domain
+    // (KorvaneData::TypedWhole) instead of converted.
+    bool whole = false;
 };
 
 // One row of the list.
@@ -164,10 +167,9 @@ inline const QString RowGoneText = QStringLiteral("Cet élément vient d'être s
 QVariant AsText(const QVariant& v);
 // A check box: '1' ticked, '0' not.
 QVariant AsFlag(const QVariant& v);
-// A number typed with either decimal mark, rounded half to even; outside the
-// range: overflow (error 6), nothing written.
-QVariant AsLong(const QVariant& v);
-QVariant AsInteger(const QVariant& v);
+// The field's typed whole number for `column`: a fraction, a text that is
+// no number or one outside the column's domain is refused with its label.
+inline Binding AsWhole(const char* column, int field) { return {QString::fromLatin1(column), field, nullptr, true}; }
 // The position of a name in a list, as text; "0" when it is not there.
 QString NumberOf(const QStringList& list, const QString& name);
 // The name at a stored number (read with a "0" in front); empty out of range.

@@ -31,46 +31,154 @@ CtlDate::CtlDate(QWidget* parent, Kind kind)
     : QDateTimeEdit(kind == DateOnly ? QVariant(QDate(2000, 1, 1)) : QVariant(QDateTime(QDate(2000, 1, 1), QTime(0, 0))),
                     kind == DateOnly ? QMetaType::QDate : QMetaType::QDateTime, parent) {
     if (kind == DateOnly) setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    // A value the program sets replaces what was typed.
+    // A value set through the base class, or the calendar's pick, replaces what was typed; not
+    // what the field makes of the figures while they come.
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (m_own) return;
-        m_typed.clear();
-        m_section = -1;
+        if (!m_own) forgetTyped();
     });
+}
+
+void CtlDate::forgetTyped() {
+    m_typed.clear();
+    m_widths.clear();
+    m_section = -1;
+    m_figures.clear();
+    m_advanced = false;
+}
+
+void CtlDate::setDateTime(const QDateTime& value) {
+    forgetTyped();
+    QDateTimeEdit::setDateTime(value);
+}
+
+void CtlDate::setDate(const QDate& value) {
+    forgetTyped();
+    QDateTimeEdit::setDate(value);
+}
+
+void CtlDate::setTime(const QTime& value) {
+    forgetTyped();
+    QDateTimeEdit::setTime(value);
+}
+
+QDateTimeEdit::Section CtlDate::figuresSection(int index) const {
+    // The display format's sections in order, quoted text left out.
+    const QString format = displayFormat();
+    int at = 0;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype end = format.indexOf(QLatin1Char('\''), i + 1);
+            i = end < 0 ? format.size() : end + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c) ++run;
+        if (QStringLiteral("dMyHhmszaApPt").contains(c)) {
+            if (at++ == index) {
+                if (c == QLatin1Char('d')) return run <= 2 ? DaySection : NoSection;
+                // A month shown by its name takes its number typed as figures.
+                if (c == QLatin1Char('M')) return MonthSection;
+                if (c == QLatin1Char('y')) return YearSection;
+                if (c == QLatin1Char('H') || c == QLatin1Char('h')) return HourSection;
+                if (c == QLatin1Char('m')) return MinuteSection;
+                return NoSection;
+            }
+        }
+        i += run;
+    }
+    return NoSection;
+}
+
+int CtlDate::nextFiguresSection(int index) const {
+    for (int i = index + 1; i < sectionCount(); ++i)
+        if (figuresSection(i) != NoSection) return i;
+    return -1;
+}
+
+void CtlDate::goToSection(int index) {
+    if (index < 0) return;
+    // Leaving a section has the field take what it holds: still the user's typing.
+    const bool own = m_own;
+    m_own = true;
+    setCurrentSectionIndex(index);
+    setSelectedSection(sectionAt(index));
+    m_own = own;
 }
 
 void CtlDate::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
-    const bool figure = text.size() == 1 && text[0].isDigit();
-    const Section section = currentSection();
-    const QDate before = QDateTimeEdit::date();
+    const bool figure = text.size() == 1 && text[0] >= u'0' && text[0] <= u'9';
+    const bool separator = text.size() == 1 && QStringLiteral("/-.: ").contains(text[0]);
+    // The figures are counted here, section by section, whatever the field
+    // makes of them meanwhile: Qt's field moves on after "6" in the minutes
+    // (no minute starts with 6) and takes the "0" after it for another.
+    if (separator) {
+        // Right after a section filled itself, or to end the one being typed: the next section.
+        const bool after = m_advanced;
+        m_advanced = false;
+        if (after || (m_section >= 0 && !m_figures.isEmpty())) {
+            if (!after) {
+                m_section = nextFiguresSection(m_section);
+                m_figures.clear();
+                goToSection(m_section);
+            }
+            event->accept();
+            return;
+        }
+    }
+    if (!figure) {
+        const QDateTime before = QDateTimeEdit::dateTime();
+        m_own = true;
+        QDateTimeEdit::keyPressEvent(event);
+        m_own = false;
+        m_section = -1;
+        m_advanced = false;
+        // Steered with the arrows or page keys: the field's value is the user's now.
+        if (!separator && QDateTimeEdit::dateTime() != before) {
+            m_typed.clear();
+            m_widths.clear();
+        }
+        return;
+    }
+    m_advanced = false;
+    if (m_section < 0) {
+        m_section = currentSectionIndex();
+        // A figure typed on the weekday goes to the day that follows it.
+        if (figuresSection(m_section) == NoSection) m_section = nextFiguresSection(m_section);
+        m_figures.clear();
+        if (m_section >= 0 && m_section != currentSectionIndex()) goToSection(m_section);
+    }
+    const Section section = m_section >= 0 ? figuresSection(m_section) : NoSection;
+    if (currentSectionIndex() != m_section && m_section >= 0) goToSection(m_section);
     m_own = true;
     QDateTimeEdit::keyPressEvent(event);
     m_own = false;
-    if (!figure) {
-        m_section = -1;
-        // Steered with the arrows or page keys: the field's date is the user's now.
-        if (QDateTimeEdit::date() != before) m_typed.clear();
-        return;
-    }
-    if (section != DaySection && section != MonthSection && section != YearSection) return;
-    if (section != m_section) {
-        m_section = section;
-        m_figures.clear();
-    }
+    if (section == NoSection) return;
     m_figures += text;
     m_typed[section] = m_figures.toInt();
-    // The field went on to the next section: a figure there starts a number of its own.
-    if (currentSection() != section) m_section = -1;
+    m_widths[section] = int(m_figures.size());
+    // The section is full: the next one takes the figures that follow.
+    if (m_figures.size() >= (section == YearSection ? 4 : 2)) {
+        m_section = nextFiguresSection(m_section);
+        m_figures.clear();
+        m_advanced = true;
+        if (m_section >= 0) goToSection(m_section);
+        else m_section = -1;
+    }
 }
 
 void CtlDate::focusOutEvent(QFocusEvent* event) {
     m_own = true;
     QDateTimeEdit::focusOutEvent(event);
-    // The day as typed, where Qt moved it to another of the month's.
+    // The day and time as typed, where Qt moved them to others.
     if (const auto typed = typedDate()) {
         const auto [day, month, year] = *typed;
-        if (DayExists(day, month, year) && QDateTimeEdit::date() != QDate(year, month, day)) setDate(QDate(year, month, day));
+        if (DayExists(day, month, year) && QDateTimeEdit::date() != QDate(year, month, day)) QDateTimeEdit::setDate(QDate(year, month, day));
+    }
+    if (typedTimeExists()) {
+        const auto [hour, minute] = typedTime();
+        if (QDateTimeEdit::time() != QTime(hour, minute)) QDateTimeEdit::setTime(QTime(hour, minute));
     }
     m_own = false;
 }
@@ -82,15 +190,38 @@ std::optional<std::tuple<int, int, int>> CtlDate::typedDate() const {
         const auto it = m_typed.find(s);
         return it == m_typed.end() ? otherwise : it->second;
     };
-    return std::tuple{part(DaySection, shown.day()), part(MonthSection, shown.month()), part(YearSection, shown.year())};
+    int year = part(YearSection, shown.year());
+    // A year typed with two figures is this century's.
+    if (const auto w = m_widths.find(YearSection); w != m_widths.end() && w->second <= 2) year += 2000;
+    return std::tuple{part(DaySection, shown.day()), part(MonthSection, shown.month()), year};
+}
+
+std::pair<int, int> CtlDate::typedTime() const {
+    const QTime shown = QDateTimeEdit::time();
+    const auto hour = m_typed.find(HourSection), minute = m_typed.find(MinuteSection);
+    return {hour == m_typed.end() ? shown.hour() : hour->second, minute == m_typed.end() ? shown.minute() : minute->second};
+}
+
+bool CtlDate::typedTimeExists() const {
+    if (!m_typed.count(HourSection) && !m_typed.count(MinuteSection)) return false;
+    const auto [hour, minute] = typedTime();
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
 }
 
 std::optional<QString> CtlDate::NonexistentDate() const {
     const auto typed = typedDate();
     if (!typed) return std::nullopt;
     const auto [day, month, year] = *typed;
-    if (DayExists(day, month, year)) return std::nullopt;
-    return QStringLiteral("%1/%2/%3").arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(year, 4, 10, QLatin1Char('0'));
+    const bool timeTyped = m_typed.count(HourSection) || m_typed.count(MinuteSection);
+    const bool dayExists = DayExists(day, month, year);
+    if (dayExists && (!timeTyped || typedTimeExists())) return std::nullopt;
+    QString shown = QStringLiteral("%1/%2/%3").arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(year, 4, 10, QLatin1Char('0'));
+    // The time with it when the time is what the clock has not.
+    if (dayExists) {
+        const auto [hour, minute] = typedTime();
+        shown += QStringLiteral(" %1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+    }
+    return shown;
 }
 
 QString CtlDate::Caption() const {
@@ -108,7 +239,8 @@ QString CtlDate::Caption() const {
 
 QString CtlDate::RefusalText() const {
     return QStringLiteral("« ") + Caption() + QStringLiteral(" » : le ") + NonexistentDate().value_or(QString()) +
-           QStringLiteral(" n'existe pas dans le calendrier.\n\nSaisissez une date qui existe (jour/mois/année).");
+           QStringLiteral(" n'existe pas dans le calendrier.\n\nSaisissez une date qui existe (jour/mois/année") +
+           (displayedSections() & (HourSection | MinuteSection) ? QStringLiteral(", heure de 00:00 à 23:59).") : QStringLiteral(")."));
 }
 
 void CtlDate::refuseIfNonexistent() const {
@@ -120,17 +252,17 @@ void CtlDate::refuseIfNonexistent() const {
 QDateTime CtlDate::dateTime() const {
     refuseIfNonexistent();
     QDateTime value = QDateTimeEdit::dateTime();
-    // Read before the field was left: the day as typed all the same.
-    if (const auto typed = typedDate(); typed && !m_own && !NonexistentDate()) value.setDate(QDate(std::get<2>(*typed), std::get<1>(*typed), std::get<0>(*typed)));
+    // Read before the field was left: the day and time as typed all the same.
+    if (const auto typed = typedDate(); typed && !m_own && !NonexistentDate()) {
+        value.setDate(QDate(std::get<2>(*typed), std::get<1>(*typed), std::get<0>(*typed)));
+        if (typedTimeExists()) value.setTime(QTime(typedTime().first, typedTime().second));
+    }
     return value;
 }
 
 QDate CtlDate::date() const { return dateTime().date(); }
 
-QTime CtlDate::time() const {
-    refuseIfNonexistent();
-    return QDateTimeEdit::time();
-}
+QTime CtlDate::time() const { return dateTime().time(); }
 
 bool DatesExist(QWidget* window) {
     for (CtlDate* field : window->findChildren<CtlDate*>()) {

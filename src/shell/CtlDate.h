@@ -2,7 +2,8 @@
 // A date (and time) field that never moves a date the user typed. Qt's own
 // field changes a day its month does not have as the figures come (31/02
 // becomes 28/02; 29 typed before the month and year of a leap year ends as
-// 28/02/2028). This one remembers the day, month and year typed: a typed
+// 28/02/2028; 24:00 became 02:00, 23:60 23:06). This one remembers the
+// day, month, year, hour and minute typed: a typed
 // date that exists is the field's value once the user leaves the field, and
 // reading the field while the typed date does not exist raises a refusal
 // naming the field, so the save that reads it shows one information box and
@@ -22,12 +23,17 @@ public:
     enum Kind { DateAndTime, DateOnly };
     explicit CtlDate(QWidget* parent = nullptr, Kind kind = DateAndTime);
 
+    // A value the program gives replaces what was typed.
+    void setDateTime(const QDateTime& value);
+    void setDate(const QDate& value);
+    void setTime(const QTime& value);
+
     // The value, with the date as typed; a typed date that does not exist raises the refusal.
     QDateTime dateTime() const;
     QDate date() const;
     QTime time() const;
 
-    // The typed date ("31/02/2026") when the calendar does not have it.
+    // The typed date ("31/02/2026", "16/12/2026 24:00") when the calendar or the clock does not have it.
     std::optional<QString> NonexistentDate() const;
     // "« Date de début » : le 31/02/2026 n'existe pas…", from the field's label.
     QString RefusalText() const;
@@ -41,11 +47,24 @@ protected:
 private:
     // Day, month and year as typed over the field's value; none when nothing was typed.
     std::optional<std::tuple<int, int, int>> typedDate() const;
+    // Hour and minute as typed over the field's value.
+    std::pair<int, int> typedTime() const;
+    bool typedTimeExists() const;
     void refuseIfNonexistent() const;
+    void forgetTyped();
+    // What the section at `index` of the display format holds: a day, month,
+    // year, hour or minute typed as figures (a month shown by its name
+    // too); NoSection for a weekday, which no figure is typed into.
+    Section figuresSection(int index) const;
+    // The next section after `index` that takes figures; -1 when none.
+    int nextFiguresSection(int index) const;
+    void goToSection(int index);
 
     std::map<int, int> m_typed;  // section → the number typed in it
-    int m_section = -1;          // the section the figures go to now
+    std::map<int, int> m_widths;  // section → how many figures were typed in it
+    int m_section = -1;          // the section index the figures go to now, counted here
     QString m_figures;
+    bool m_advanced = false;  // the last figure filled its section: a separator typed now is no move
     bool m_own = false;  // a change of the field's own (typing, leaving), not the program's
 };
 

@@ -3,6 +3,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "shell/ListPrintCommands.h"
 #include "base/TextUtils.h"
@@ -54,11 +55,7 @@ void ShowChildUnlessClosed(QWidget* window, const CloseWatch& watch) {
     else KorvaneMain::ShowChildForm(window);
 }
 
-std::optional<qint32> AskNumber(const QString& title, const QString& prompt) {
-    const QString answer = KorvaneFunctions::InputBox(prompt, title).value_or(QString());
-    if (!KorvaneFunctions::IsNumeric(answer)) return std::nullopt;
-    return KorvaneFunctions::CLng(answer);
-}
+std::optional<qint32> AskNumber(const QString& title, const QString& prompt) { return KorvaneFunctions::InputRecordNumber(prompt, title); }
 
 void OpenWithModifier(const QString& form) {
     QPointer<QWidget> w = CommandRegistry::newForm(form);
@@ -138,11 +135,27 @@ void AskModifFabrication(const QString&) {
 }
 
 void AskModifFabrications(const QString&) {
-    const QString answer = KorvaneFunctions::InputBox(QStringLiteral("Entrez les numéros de fabrication séparés par des virgules :"),
-                                        QStringLiteral("Modification de fabrications"))
-                               .value_or(QString());
-    for (const QString& piece : answer.split(QLatin1Char(',')))
-        if (KorvaneFunctions::IsNumeric(piece)) ModifFabrication(KorvaneFunctions::CLng(piece));
+    const QString prompt = QStringLiteral("Entrez les numéros de fabrication séparés par des virgules :");
+    QString typed;
+    for (;;) {
+        const std::optional<QString> answer = KorvaneFunctions::InputBox(prompt, QStringLiteral("Modification de fabrications"), typed);
+        if (!answer || answer->trimmed().isEmpty()) return;
+        QList<qint32> numbers;
+        QString refused;
+        for (const QString& piece : answer->split(QLatin1Char(','))) {
+            if (piece.trimmed().isEmpty()) continue;
+            if (const std::optional<qint32> n = KorvaneFunctions::WholeEntry(piece, 1)) numbers << *n;
+            else if (refused.isEmpty()) refused = piece;
+        }
+        if (refused.isEmpty()) {
+            for (const qint32 n : numbers) ModifFabrication(n);
+            return;
+        }
+        KorvaneFunctions::MsgBox(KorvaneFunctions::TypedRefusalText(QStringLiteral("Numéros de fabrication"),
+                                                                    QStringLiteral("un numéro entier de 1 à 2\u00A0147\u00A0483\u00A0647 par numéro"), refused),
+                                 KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK);
+        typed = *answer;
+    }
 }
 
 void AskModifCommande(const QString&) {

@@ -43,8 +43,9 @@ private:
     Filter* m_filter;
 };
 
-// The number typed in an input box, as a 32-bit whole number (half to even);
-// none when cancelled or not a number. Too large a number raises error 6.
+// The record number typed in an input box, a whole number from 1; none when
+// cancelled or left empty. Anything else is refused with an information and
+// asked again, the typed text kept to be mended.
 std::optional<qint32> AskNumber(const QString& title, const QString& prompt);
 
 // The prompted commands of the word table; each takes the word's argument.

@@ -1,6 +1,7 @@
 #include "shell/Saisie.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/DialogValues.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
@@ -93,8 +94,7 @@ std::optional<SaisieRefusal> CheckSaisieFields(const QList<SaisieFieldState>& fi
         if (f.flags.contains(kNumeric) && !KorvaneFunctions::IsTypedNumber(f.text))
             return SaisieRefusal{n, SaisieRefusal::Custom, label + QStringLiteral(" doit être un nombre")};
         // Unsigned columns: a negative number would be stored as whatever the server makes of it.
-        if (f.flags.contains(kPositive) && KorvaneFunctions::IsTypedNumber(f.text) &&
-            KorvaneFunctions::CDbl(KorvaneFunctions::Decimales(f.text)) < 0)
+        if (f.flags.contains(kPositive) && KorvaneFunctions::ReadNumber(f.text).value_or(0) < 0)
             return SaisieRefusal{n, SaisieRefusal::Custom, label + QStringLiteral(" doit être un nombre positif")};
         if (f.flags.contains(kNoEmpty) && f.text.isEmpty()) return SaisieRefusal{n, SaisieRefusal::Empty, f.caption};
     }
@@ -409,6 +409,11 @@ void Saisie::BtnOK_Click() {
         case SaisieRefusal::Custom: KorvaneMain::ErreurPerso(control, refusal->argument); break;
         }
         return;
+    }
+    if (m_save) {
+        bool saved = false;
+        KorvaneFunctions::Trap("Saisie.BtnOK_Click", KorvaneFunctions::Report, {}, [&] { saved = m_save(); });
+        if (!saved) return;
     }
     m_ok = true;
     accept();

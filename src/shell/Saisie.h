@@ -95,6 +95,11 @@ public:
     // A check of the values run on OK once every field passes its flags; its
     // refusal is reported as the flags' are and keeps the dialog open.
     void SetCheck(std::function<std::optional<SaisieRefusal>()> check) { m_check = std::move(check); }
+    // The save, run on OK once the checks pass: a refusal it raises (a value
+    // out of its column's domain, a character the site cannot store) is shown
+    // and the dialog stays open with what was typed; false from it keeps it
+    // open too, having said why.
+    void SetSave(std::function<bool()> save) { m_save = std::move(save); }
     QWidget* FocusField() const { return m_focusField; }
 
     int FieldCount() const { return int(m_fields.size()); }
@@ -140,6 +145,7 @@ private:
     bool m_ok = false;
     QPointer<QWidget> m_focusField;
     std::function<std::optional<SaisieRefusal>()> m_check;
+    std::function<bool()> m_save;
     QPushButton* m_btnOK;
     QPushButton* m_btnAnnuler;
 };

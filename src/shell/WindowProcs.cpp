@@ -15,6 +15,10 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QApplication>
+#include <QAbstractSpinBox>
+#include <QPlainTextEdit>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -161,6 +165,28 @@ QWidget* FormFrame(QWidget* window) {
     return window;
 }
 
+namespace {
+
+// A window the user opens takes the keys: its first field has the focus,
+// unless one of its own has it already (the field a load chose).
+void focusFirstField(QWidget* window) {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && window->isAncestorOf(focused)) return;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!window->isAncestorOf(w) || !w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (w->focusProxy()) continue;
+        if (auto* line = qobject_cast<QLineEdit*>(w); line && line->isReadOnly()) continue;
+        if (auto* text = qobject_cast<QPlainTextEdit*>(w); text && text->isReadOnly()) continue;
+        const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                           qobject_cast<QAbstractSpinBox*>(w);
+        if (!field) continue;
+        w->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
+}  // namespace
+
 void ShowForm(QWidget* window) {
     KorvaneFunctions::ResumeNext("KorvaneMain.ShowForm", [&] {
         if (!window) return;
@@ -177,6 +203,7 @@ void ShowForm(QWidget* window) {
                 top->raise();
                 top->activateWindow();
             }
+            focusFirstField(window);
             return;
         }
         if (FrmKorvaneMain* main = FrmKorvaneMain::instance(); main && !window->parentWidget() && window != main) {
@@ -201,6 +228,7 @@ void ShowChildForm(QWidget* window) {
             keepInView(sub);
             sub->mdiArea()->setActiveSubWindow(sub);
         }
+        focusFirstField(window);
     };
     if (!KorvaneFunctions::TrapErrors) return body();
     KorvaneFunctions::ResumeNext("KorvaneMain.ShowChildForm", body);

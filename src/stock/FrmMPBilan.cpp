@@ -1,6 +1,7 @@
 #include "stock/FrmMPBilan.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "base/TextUtils.h"
@@ -38,11 +39,8 @@ constexpr int ScrollMax = 32000;
 QString slotName(const char* control, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(control)).arg(i); }
 
 // A quantity text as a number, or nothing when it is not one.
-std::optional<double> nombre(const QString& text) {
-    const QString t = KorvaneFunctions::Decimales(text);
-    if (!KorvaneFunctions::IsNumeric(t)) return std::nullopt;
-    return KorvaneFunctions::CDbl(t);
-}
+// A figure typed in a cell's field, read as every typed number is.
+std::optional<double> nombre(const QString& text) { return KorvaneFunctions::ReadNumber(text); }
 
 bool fitsScrollBar(const std::optional<double>& v) { return v && *v >= 0 && *v <= ScrollMax; }
 

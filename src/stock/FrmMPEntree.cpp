@@ -283,10 +283,9 @@ void FrmMPEntree::BtnMarchandise_Click() {
 
 void FrmMPEntree::BtnModifier_Click() {
     Trap("FrmMPEntree.BtnModifier_Click", Report, {}, [&] {
-        const std::optional<QString> reponse = KorvaneFunctions::InputBox(QStringLiteral("Entrez le numéro de matière première :"),
-                                                            QStringLiteral("Modification de matière première"));
-        if (!reponse || !KorvaneFunctions::IsNumeric(*reponse)) return;
-        Modif(KorvaneFunctions::CLng(*reponse));
+        if (const std::optional<qint32> n = KorvaneFunctions::InputRecordNumber(QStringLiteral("Entrez le numéro de matière première :"),
+                                                                                 QStringLiteral("Modification de matière première")))
+            Modif(*n);
     });
 }
 

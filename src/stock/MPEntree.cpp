@@ -1,5 +1,7 @@
 #include "stock/MPEntree.h"
 
+#include "data/Domains.h"
+
 #include "base/Compat.h"
 #include "base/EntryNumbers.h"
 #include "base/TextUtils.h"
@@ -65,13 +67,18 @@ RefusEntree VerifierEntree(const EntreeMP& e, qint32& idmp, qint32& quantite) {
     if (e.nommp.trimmed().isEmpty()) return {RefusEntree::NomMP, label};
     idmp = KorvaneData::GetMPID(e.nommp);
     if (idmp == 0) return {RefusEntree::NomMP, label};
-    if (!KorvaneFunctions::IsTypedNumber(e.quantite)) return {RefusEntree::Quantite, QStringLiteral("Quantité")};
+    if (e.quantite.trimmed().isEmpty()) return {RefusEntree::Quantite, QStringLiteral("Quantité")};
+    // Filled but refused: the field says what it takes.
+    if (const std::optional<QString> why = KorvaneData::TypedRefusal(QStringLiteral("stock_entree"), QStringLiteral("quantitemp"), e.quantite))
+        return {RefusEntree::Quantite, *why, RefusEntree::Perso};
     // A delivery weighs something, and no more than the ledger's column holds.
     const std::optional<qint32> q = QuantiteEntree(e.quantite);
     if (!q) return {RefusEntree::Quantite, QStringLiteral("La quantité"), RefusEntree::Invalide};
     quantite = *q;
     if (e.nettoyageIndex < 0) return {RefusEntree::Nettoyage, QStringLiteral("Nettoyage")};
     if (e.nocellule.size() > LongueurCellule) return {RefusEntree::Cellule, QStringLiteral("Numéro de cellule")};
+    if (const std::optional<QString> why = KorvaneData::TypedRefusal(QStringLiteral("stock_entree"), QStringLiteral("nocellule"), e.nocellule))
+        return {RefusEntree::Cellule, *why, RefusEntree::Perso};
     if (e.marchandiseTag.isEmpty()) return {RefusEntree::Marchandise, QStringLiteral("Marchandise transportée avant")};
     if (GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = ? AND iddepot = ?", {idmp, e.iddepot}) == 0)
         return {RefusEntree::Depot, QStringLiteral("Cette MP n'existe pas dans ce dépôt"), RefusEntree::Perso};

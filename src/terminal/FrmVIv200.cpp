@@ -13,6 +13,7 @@
 
 #include "base/AppState.h"
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/Services.h"
 #include "base/SettingsFiles.h"
@@ -315,10 +316,19 @@ void FrmVIv200::CmdModifNoLot_Click() {
     Trap("FrmVIv200.CmdModifNoLot_Click", Report, {}, [&] {
         if (LstPesees->topLevelItemCount() == 0) return;
         const QTreeWidgetItem* row = selectedRow();
-        const std::optional<QString> answer = KorvaneFunctions::InputBox(QStringLiteral("Entrez le numéro de lot de cette formule :"),
-                                                           QStringLiteral("Modifier n° de lot"), row->text(2));
-        if (!answer || !KorvaneFunctions::IsNumeric(*answer)) return;
-        Terminal::ModifierNoLot(row->data(0, Qt::UserRole).toInt(), KorvaneFunctions::CLng(*answer));
+        // A lot number refused is said, and asked again as typed.
+        std::optional<qint32> lot;
+        const std::optional<QString> answer = KorvaneFunctions::InputBoxUntilTaken(
+            QStringLiteral("Entrez le numéro de lot de cette formule :"), QStringLiteral("Modifier n° de lot"), row->text(2), [&](const QString& typed) {
+                lot = KorvaneFunctions::WholeEntry(typed);
+                if (!lot)
+                    KorvaneFunctions::MsgBox(KorvaneFunctions::TypedRefusalText(QStringLiteral("Numéro de lot"),
+                                                                                QStringLiteral("un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647"), typed),
+                                             KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK);
+                return lot.has_value();
+            });
+        if (!answer || !lot) return;
+        Terminal::ModifierNoLot(row->data(0, Qt::UserRole).toInt(), *lot);
         waitBriefly();
         RemplirTableau();
     });

@@ -4,7 +4,7 @@
 // event loop running and the typed text where it was.
 #include "DbFixture.h"
 #include "FakeShell.h"
-#include "app/Wiring.h"
+#include "app/Program.h"
 #include "data/SiteSettings.h"
 #include "shell/Commands.h"
 #include "shell/FormRegistry.h"
@@ -38,8 +38,8 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        App::app::Wire();
-        KorvaneMain::EndOnlyWhenAsked();
+        // The program's own set-up, as main runs it.
+        ASSERT_EQ(App::app::SetUpProgram().toStdString(), "");
         // The maker's service does not answer: the update check ends at once.
         KorvaneData::SetBaseOption("WSBaseURL", "http://127.0.0.1:9/");
         main = new FrmKorvaneMain;

@@ -82,20 +82,37 @@ struct BadValue {
     QString typed;
 };
 
-// The standard bad values, by what the field takes.
-QList<BadValue> badValues(Kind kind) {
+// The standard bad values, by what the field takes: each class of what no
+// field of that kind holds (a number no column stores, a text that reads as
+// no number, a day or a time the calendar or the clock has not).
+QList<BadValue> badValues(Kind kind, const QWidget* field = nullptr) {
     switch (kind) {
     case Kind::Number:
         return {{"negative", "-1"},
                 {"too large for the column", "99999999999999"},
+                {"beyond 32 bits", "2147483648"},
                 {"beyond any number", "1e309"},
                 {"not a number", "abc"},
+                {"a unit after it", "12kg"},
+                {"a lone comma", ","},
+                {"hexadecimal", "&H10"},
+                {"hexadecimal 0x", "0x10"},
+                {"NaN", "NaN"},
+                {"Arabic-Indic figures", QString::fromUtf8("\u0661\u0662")},
+                {"full-width figures", QString::fromUtf8("\uFF11\uFF12")},
+                {"two separators", "1,5,1"},
                 {"31/02", "31/02/2026"},
                 {"300 characters", QString(300, QLatin1Char('9'))},
                 {"beyond Windows-1252", QString::fromUtf8("12\u6F22")}};
     case Kind::Text:
         return {{"300 characters", QString(300, QLatin1Char('x'))}, {"beyond Windows-1252", QString::fromUtf8("Bl\u00E9 \u6F22")}};
-    case Kind::Date: return {{"31/02", "31022026"}};
+    case Kind::Date: {
+        QList<BadValue> dates{{"31/02", "31022026"}, {"31/02 typed with slashes", "31/02/2026"}};
+        const auto* d = qobject_cast<const QDateTimeEdit*>(field);
+        if (d && (d->displayedSections() & QDateTimeEdit::HourSection))
+            dates += QList<BadValue>{{"24:00", "160220262400"}, {"23:60", "160220262360"}};
+        return dates;
+    }
     }
     return {};
 }
@@ -1009,7 +1026,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
             const Cell* cell = nullptr;
             for (const Cell& c : w.cells)
                 if (c.name == name) cell = &c;
-            QList<BadValue> values = badValues(kind);
+            QList<BadValue> values = badValues(kind, cell ? nullptr : window->findChild<QWidget*>(name));
             for (const auto& [start, end] : w.periods)
                 if (name == QLatin1String(end)) values.append(BadValue{"an end before its start", QStringLiteral("01012026")});
             for (const BadValue& v : values) {

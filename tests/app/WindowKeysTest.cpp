@@ -4,14 +4,20 @@
 // search field searches.
 #include "DbFixture.h"
 #include "RegisteredWindows.h"
+#include "TypeKeys.h"
 #include "FakeUi.h"
 #include "app/Wiring.h"
 #include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
 #include "shell/FrmKorvaneMain.h"
+#include "shell/QtUiServices.h"
 #include "shell/WindowProcs.h"
 #include "trace/FrmTrace.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTimer>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -103,6 +109,96 @@ TEST_P(WindowKeysTest, EscapeFromAFieldClosesTheOrderWindow) {
         QWidget* frame = KorvaneMain::FormFrame(window);
         if (frame != window.data()) delete frame;
         delete window.data();
+    }
+}
+
+// The window a command word opens, and the one of its fields named.
+QPointer<QWidget> openedBy(const char* word, const char* form) {
+    KorvaneMain::Exec(QString::fromLatin1(word));
+    QApplication::processEvents();
+    QPointer<QWidget> window;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (c->objectName() == QLatin1String(form) && c->isVisible()) window = c;
+    return window;
+}
+
+void closeForGood(QPointer<QWidget>& window) {
+    if (!window) return;
+    QWidget* frame = KorvaneMain::FormFrame(window);
+    if (frame != window.data()) delete frame;
+    delete window.data();
+    QApplication::processEvents();
+}
+
+// A window holding what the clerk typed and has not saved asks before Escape
+// or "Fermer" closes it: the client, batch and contract windows closed and
+// lost it. "Non" keeps the window and the text; "Oui" closes it.
+TEST_P(WindowKeysTest, TypedWorkIsAskedAboutBeforeClosing) {
+    qvtest::ScopedFakeUi ui;
+    const struct {
+        const char* word;
+        const char* form;
+        const char* field;
+    } windows[] = {{"ajoutclient", "FrmClient", "TxtNom"}, {"ajoutfabrication", "FrmFabrication", "TxtDesignation"},
+                   {"ajoutcontrat", "FrmContrat", "TxtPrix"}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.form);
+        QPointer<QWidget> window = openedBy(w.word, w.form);
+        ASSERT_TRUE(window);
+        auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(w.field));
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        qvtest::TypeKeys(field, QStringLiteral("12"));
+        ASSERT_EQ(field->text(), "12");
+        if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty()) {
+            // The question as the clerk meets it (the real box, over its window), then "Non".
+            std::unique_ptr<KorvaneFunctions::UiServices> fake = KorvaneFunctions::SetUi(KorvaneMain::MakeQtUiServices());
+            QTimer::singleShot(500, [&] {
+                EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("%1-question.png").arg(w.form))));
+                if (QWidget* box = QApplication::activeModalWidget()) QMetaObject::invokeMethod(box, "reject");
+            });
+            press(window, Qt::Key_Escape);
+            QApplication::processEvents();
+            KorvaneFunctions::SetUi(std::move(fake));
+            ASSERT_TRUE(window && window->isVisible());
+        }
+        ui->boxes.clear();
+        ui->answers = {KorvaneFunctions::MsgAnswer::No};
+        press(window, Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Question);
+        EXPECT_TRUE(ui->boxes[0].text.contains("n'est pas enregistré")) << ui->boxes[0].text.toStdString();
+        ASSERT_TRUE(window && window->isVisible()) << "closed although the clerk kept it";
+        EXPECT_EQ(field->text(), "12");
+        // Fermer asks the same.
+        ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
+        window->findChild<QPushButton*>("BtnFermer")->click();
+        QApplication::processEvents();
+        EXPECT_EQ(ui->boxes.size(), 2);
+        EXPECT_TRUE(!window || !window->isVisible());
+        closeForGood(window);
+    }
+}
+
+// A window opened by its command word takes the keys: the formula window's
+// fields had no focus, what was typed went to the command box and Escape did
+// nothing.
+TEST_P(WindowKeysTest, ACommandWordsWindowHasItsFirstFieldFocused) {
+    qvtest::ScopedFakeUi ui;
+    for (const auto& [word, form] : {std::pair{"ajoutformule", "FrmFormule"}, std::pair{"ajoutclient", "FrmClient"},
+                                     std::pair{"ajoutfabrication", "FrmFabrication"}}) {
+        SCOPED_TRACE(word);
+        QPointer<QWidget> window = openedBy(word, form);
+        ASSERT_TRUE(window);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(window->isAncestorOf(focused)) << focused->objectName().toStdString();
+        press(window, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(!window || !window->isVisible()) << "Escape did not close it";
+        closeForGood(window);
     }
 }
 

@@ -387,8 +387,13 @@ TEST_P(AccountLedgerTest, ModifierOp) {
     ui->dialogs.push_back([&](QDialog& d) {
         auto& s = static_cast<Saisie&>(d);
         shown = s.Txt(1)->text() + "|" + s.Txt(2)->text() + "|" + s.Dtp(3)->dateTime().toString("dd/MM/yyyy HH:mm");
+        // A fraction of a kilogram was dropped without a word: said, the dialog kept open.
         s.Txt(2)->setText("12,5");
         s.Dtp(3)->setDateTime(QDateTime(QDate(2026, 2, 1), QTime(7, 5)));
+        s.findChild<QPushButton*>("BtnOK")->click();
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(s.Txt(2)->text(), "12,5");
+        s.Txt(2)->setText("12");
         s.findChild<QPushButton*>("BtnOK")->click();
     });
     EXPECT_TRUE(ModifierOp("contrat", &list));

@@ -173,7 +173,7 @@ TEST_P(ClientAccountsTest, ExchangeSaveAndReload) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->noclient, "000010");
     EXPECT_EQ(e->humidite, "16,5");
-    EXPECT_EQ(e->prixechange, "180,5");
+    EXPECT_EQ(e->prixechange, "180,50");
     EXPECT_TRUE(e->decouvert);
     s.idechange = id;
     s.quantite = "20000";
@@ -289,11 +289,20 @@ TEST_P(ClientAccountsTest, ContractChecks) {
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_client"), 0);
 }
 
-// Quantities rounded half to even, the price kept with the workstation's
-// separator, an empty delivery quantity as 0; an update counts the operations
-// and may go below zero.
+// Whole quantities as typed (a fraction is refused, never rounded), the price
+// kept in one form with the workstation's separator, an empty delivery
+// quantity as 0; an update counts the operations and may go below zero.
 TEST_P(ClientAccountsTest, ContractSaveAndUpdate) {
-    for (const auto& [typed, stored] : QList<std::pair<QString, int>>{{"12,5", 12}, {"13,5", 14}}) {
+    for (const char* fraction : {"12,5", "13,5"}) {
+        Clients::SaisieContrat s = contrat();
+        s.quantite = QString::fromLatin1(fraction);
+        ui->boxes.clear();
+        EXPECT_THROW(Clients::EnregistrerContrat(s), KorvaneFunctions::KvError) << fraction;
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains("« Quantité du contrat »")) << ui->boxes[0].text.toStdString();
+    }
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_client"), 0);
+    for (const auto& [typed, stored] : QList<std::pair<QString, int>>{{"12", 12}, {" 14 ", 14}}) {
         Clients::SaisieContrat s = contrat();
         s.quantite = typed;
         ASSERT_FALSE(Clients::EnregistrerContrat(s));
@@ -302,7 +311,7 @@ TEST_P(ClientAccountsTest, ContractSaveAndUpdate) {
         EXPECT_EQ(GetCount("SELECT quantiterestante FROM contrat_client WHERE idcontrat = ?", {id}), stored);
     }
     const int id = GetCount("SELECT MAX(idcontrat) FROM contrat_client");
-    EXPECT_EQ(GetStringValue("SELECT prixcontrat FROM contrat_client WHERE idcontrat = ?", "", {id}), "215,5");
+    EXPECT_EQ(GetStringValue("SELECT prixcontrat FROM contrat_client WHERE idcontrat = ?", "", {id}), "215,50");
     EXPECT_EQ(GetCount("SELECT tonnage FROM contrat_client WHERE idcontrat = ?", {id}), 0);
     EXPECT_EQ(GetStringValue("SELECT datefin FROM contrat_client WHERE idcontrat = ?", "", {id}), "20240831");
 
@@ -373,7 +382,8 @@ TEST_P(ClientAccountsTest, ContractDeletedMeanwhileIsRefused) {
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_client"), 0);
 }
 
-// A bonus: letters in the quantity are "not filled in"; an inactive raw
+// A bonus: letters in the quantity are refused saying what it takes (they
+// were "not filled in"); an inactive raw
 // material typed is accepted; the date is 8 characters on insert, 12 on
 // update, both read back as the same day; a bonus whose raw material is gone
 // does not load.
@@ -383,6 +393,11 @@ TEST_P(ClientAccountsTest, BonusDatesAndChecks) {
     s.mp = "orge";
     s.quantite = "beaucoup";
     s.date = QDateTime(QDate(2024, 5, 6), QTime(14, 25));
+    ui->boxes.clear();
+    EXPECT_THROW(Clients::EnregistrerBoni(s), KorvaneFunctions::KvError);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains("La valeur « beaucoup » est refusée : « Quantité du boni »")) << ui->boxes[0].text.toStdString();
+    s.quantite = " ";
     EXPECT_EQ(Clients::EnregistrerBoni(s), (ErreurChamp{ErreurChamp::Vide, "TxtQuantite", "Quantité"}));
     s.mp = "SEIGLE";
     s.quantite = "500";

@@ -3,6 +3,7 @@
 // window itself decides (its state, its messages, what it opens).
 #include "ClientsFixture.h"
 #include "ScopedState.h"
+#include "TypeKeys.h"
 #include "FakeShell.h"
 #include "clients/AccountLedger.h"
 #include "clients/ClientRecord.h"
@@ -13,14 +14,17 @@
 #include "clients/FrmEchangeMP.h"
 #include "clients/FrmInfoClient.h"
 #include "clients/FrmStatsContrat.h"
-#include "TypeKeys.h"
 #include "shell/CtlDate.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
+#include "shell/QtUiServices.h"
 #include "shell/Startup.h"
 #include "shell/StatusBar.h"
 
+
 #include <QApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -171,11 +175,16 @@ TEST_P(FrmClientAccountsTest, ContractLoadAndOperations) {
                                  {"datecontrat", "20240215"}});
     insertRow("contrat_op", {{"idopcontrat", 1}, {"idcontrat", 4}, {"idproduit", 0}, {"quantiteop", 100}, {"dateheureop", "202403011000"}});
     insertRow("contrat_op", {{"idopcontrat", 2}, {"idcontrat", 4}, {"idproduit", 0}, {"quantiteop", 200}, {"dateheureop", "202403021000"}});
+    // A number that is none is said, and asked again; cancelled, the window stays new.
     ui->inputs.push_back(QString("abc"));
     KorvaneMain::Exec("modifcontrat");
     QApplication::processEvents();
     ASSERT_EQ(shown<FrmContrat>().size(), 1);
-    EXPECT_EQ(ui->inputTitles, QStringList({"Modification de contrat"}));
+    EXPECT_EQ(ui->inputTitles, QStringList({"Modification de contrat", "Modification de contrat"}));
+    EXPECT_EQ(ui->inputDefaults.value(1), "abc");
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains("La valeur « abc » est refusée")) << ui->boxes[0].text.toStdString();
+    ui->boxes.clear();
     EXPECT_TRUE(shown<FrmContrat>().first()->Nouveau());
 
     FrmContrat* w = open(new FrmContrat);
@@ -294,16 +303,112 @@ TEST_P(FrmClientAccountsTest, ExchangeWindowRefusesAMeasureThatIsNoNumber) {
     EXPECT_EQ(w->TxtPoidsBrut->text(), "20000");
 }
 
-// A bonus whose quantity holds letters says it is not filled in.
-TEST_P(FrmClientAccountsTest, BonusQuantityMessage) {
+// A bonus quantity is read by its domain: letters were "not filled in",
+// 2147483648 "Erreur n°6", "1,5" stored 2. Now each is refused as
+// information naming the field, the window keeps what was typed, and only
+// an empty field is "not filled in".
+TEST_P(FrmClientAccountsTest, BonusQuantityIsReadByItsDomain) {
+    const struct {
+        const char* typed;
+        const char* said;  // nullptr: stored as `stored`
+        int stored;
+    } cases[] = {
+        {"abc", "La valeur « abc » est refusée : « Quantité du boni » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647.", 0},
+        {"2147483648", "« Quantité du boni »", 0},
+        {"1,5", "La valeur « 1,5 » est refusée : « Quantité du boni »", 0},
+        {"100,01", "« Quantité du boni »", 0},
+        {",", "« Quantité du boni »", 0},
+        {"&H10", "« Quantité du boni »", 0},
+        {"-5", "« Quantité du boni »", 0},
+        {"32768", nullptr, 32768},
+        {" 1 000 ", nullptr, 1000},
+    };
     FrmBoni* w = open(new FrmBoni);
     EXPECT_EQ(w->windowTitle(), "Boni client");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        KorvaneData::Execute("DELETE FROM boni_client");
+        w->TxtNoClient->setText("000010");
+        w->CmbMP->setCurrentText("BLÉ");
+        w->TxtQuantite->setText(QString::fromUtf8(c.typed));
+        ui->boxes.clear();
+        w->BtnOK->click();
+        if (!c.said) {
+            EXPECT_TRUE(ui->boxes.isEmpty());
+            EXPECT_EQ(GetCount("SELECT quantiteboni FROM boni_client"), c.stored);
+            continue;
+        }
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_TRUE(ui->boxes[0].text.contains(QString::fromUtf8(c.said))) << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM boni_client"), 0);
+        EXPECT_EQ(w->TxtQuantite->text(), QString::fromUtf8(c.typed));
+    }
+    // Only an empty field is not filled in.
+    KorvaneData::Execute("DELETE FROM boni_client");
     w->TxtNoClient->setText("000010");
     w->CmbMP->setCurrentText("BLÉ");
-    w->TxtQuantite->setText("abc");
+    w->TxtQuantite->setText("  ");
+    ui->boxes.clear();
     w->BtnOK->click();
     EXPECT_EQ(status(), "Le champ 'Quantité' n'est pas renseigné.");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM boni_client"), 0);
+}
+
+// A contract's price, however typed, is stored in one form; a name of blanks
+// is no client, and the number field's figures are what finds one.
+TEST_P(FrmClientAccountsTest, ContractPricesAreStoredInOneForm) {
+    FrmContrat* w = open(new FrmContrat);
+    for (const auto& [typed, stored] : {std::pair{"1e3", "1000"}, std::pair{"+5", "5"}, std::pair{"-0", "0"}, std::pair{"1 000", "1000"},
+                                        std::pair{"12.5", "12,50"}}) {
+        SCOPED_TRACE(typed);
+        w->TxtNoClient->setText("000010");
+        w->CmbFormule->setCurrentText("VL 18");
+        w->TxtQuantite->setText("1000");
+        w->TxtPrix->setText(QString::fromUtf8(typed));
+        w->BtnOK->click();
+        ASSERT_EQ(lastStatus(), "Contrat enregistré !");
+        EXPECT_EQ(GetStringValue("SELECT prixcontrat FROM contrat_client WHERE idcontrat = (SELECT MAX(idcontrat) FROM contrat_client)", "")
+                      .toStdString(),
+                  stored);
+    }
+}
+
+// What the clerk typed in a contract and has not saved is not lost to
+// "Fermer" (or Escape, which presses it): the window asks, "Non" keeps it and
+// the text, "Oui" closes it. A contract loaded and left untouched closes
+// without a question.
+TEST_P(FrmClientAccountsTest, ContractAsksBeforeLosingWhatWasTyped) {
+    QPointer<FrmContrat> w = open(new FrmContrat);
+    w->BtnFermer->click();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_FALSE(w && w->isVisible()) << "nothing typed: closed without a word";
+    w = open(new FrmContrat);
+    w->TxtPrix->setFocus();
+    qvtest::TypeKeys(w->TxtPrix, QStringLiteral("250,5"));
+    ASSERT_EQ(w->TxtPrix->text(), "250,5");
+    if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty()) {
+        // The real box over its window, as the clerk meets it, answered "Non".
+        std::unique_ptr<KorvaneFunctions::UiServices> fake = KorvaneFunctions::SetUi(KorvaneMain::MakeQtUiServices());
+        QTimer::singleShot(700, [&] {
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath("FrmContrat-question.png")));
+            if (QWidget* box = QApplication::activeModalWidget()) QMetaObject::invokeMethod(box, "reject");
+        });
+        w->BtnFermer->click();
+        KorvaneFunctions::SetUi(std::move(fake));
+        ASSERT_TRUE(w && w->isVisible());
+    }
+    ui->answers = {KorvaneFunctions::MsgAnswer::No};
+    w->BtnFermer->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Question);
+    EXPECT_TRUE(ui->boxes[0].text.contains("n'est pas enregistré")) << ui->boxes[0].text.toStdString();
+    ASSERT_TRUE(w && w->isVisible());
+    EXPECT_EQ(w->TxtPrix->text(), "250,5");
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
+    w->BtnFermer->click();
+    EXPECT_EQ(ui->boxes.size(), 2);
+    EXPECT_FALSE(w && w->isVisible());
 }
 
 // The panel: found by number or by the one name that matches; its accounts;

@@ -367,6 +367,35 @@ TEST_F(ConnectionTest, NoServerConnectionWithoutAUser) {
     BatchMode = false;
 }
 
+// With the connection windows there, the user and the password a server
+// connection lacks are asked together: the user alone was asked, and the
+// connection refused every time for want of a password.
+TEST_F(ConnectionTest, AMissingUserIsAskedWithItsPassword) {
+    writeDatabaseDat(QStringLiteral("[Databases]\nCount=1\nSet=1\nDB1=mysql://one/db1\n[DB1]\nUser=\nName=Première\n"));
+    QStringList asked;
+    windows.askLogin = [&](const QString& target, QString& user, QString& password) {
+        asked << target + "|" + user + "|" + password;
+        user = QStringLiteral(" meunier ");
+        password = QStringLiteral("farine");
+        return true;
+    };
+    KorvaneFunctions::services::connectionWindows.install(&windows);
+    ASSERT_TRUE(InitConnect());
+    EXPECT_EQ(asked, QStringList({"Première||"}));
+    EXPECT_EQ(DBUser, "meunier");
+    EXPECT_EQ(DBPassword, "farine");
+    EXPECT_TRUE(ui->prompts.isEmpty());
+
+    // Cancelled: the start ends, saying why.
+    windows.askLogin = [](const QString&, QString&, QString&) { return false; };
+    DBUser.clear();
+    DBPassword.clear();
+    EXPECT_FALSE(InitConnect());
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains("Aucun utilisateur n'est donné pour la connexion à « Première »")) << ui->boxes[0].text.toStdString();
+    KorvaneFunctions::services::connectionWindows.install(nullptr);
+}
+
 // The MariaDB test server with no user given: no connection opens, where the
 // driver alone would log in as the system's user (root).
 TEST_F(ConnectionTest, TheServerIsNeverReachedWithoutAUser) {
@@ -575,6 +604,26 @@ TEST_P(ConnectPromptTest, UnreachableServerAsksToRetry) {
 
     useTestDatabase();
     Connect();
+    EXPECT_TRUE(DBConnection().isOpen());
+}
+
+// The manager closed, the user chooses a connection again: the one chosen is
+// tried, where closing the manager ended the program.
+TEST_P(ConnectPromptTest, TheManagerClosedGoesBackToTheChoice) {
+    Disconnect();
+    DBServer = "127.0.0.1";
+    DBPort = QString::number(qvtest::HttpFake::closedPort());
+    int choices = 0;
+    windows.showChooser = [&] {
+        ++choices;
+        useTestDatabase();
+        return true;
+    };
+    ui->answers = {KorvaneFunctions::MsgAnswer::Ignore};
+    Connect();
+    EXPECT_EQ(managers, 1);
+    EXPECT_EQ(choices, 1);
+    EXPECT_EQ(programEnds, 0);
     EXPECT_TRUE(DBConnection().isOpen());
 }
 

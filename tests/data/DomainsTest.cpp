@@ -140,6 +140,43 @@ TEST(DomainCheckTest, EveryBoundValueMeetsItsColumnsDomain) {
         {"UPDATE stock_cumul SET quantitecumul = ? WHERE idstockserie = ?", {-5, 1}, ""},
         // A column list left out: the table's own order.
         {"INSERT INTO tolerance VALUES (?, ?, ?, ?)", {1, 1000, -2, 2}, "« Variation inférieure »"},
+        // A whole number is never rounded to another: "1,5" was stored 2, "100,01" 100.
+        {"UPDATE contrat_client SET quantitecontrat = ? WHERE idcontrat = ?", {QStringLiteral("1,5"), 1},
+         "La valeur « 1,5 » est refusée : « Quantité du contrat » accepte un nombre entier"},
+        {"UPDATE contrat_client SET quantitecontrat = ? WHERE idcontrat = ?", {QStringLiteral("100,01"), 1}, "« Quantité du contrat »"},
+        // One the program computed is rounded as the engines store it.
+        {"UPDATE contrat_client SET quantitecontrat = ? WHERE idcontrat = ?", {100.4, 1}, ""},
+        {"UPDATE contrat_client SET quantitecontrat = ? WHERE idcontrat = ?", {QStringLiteral("100,0"), 1}, ""},
+        {"INSERT INTO fab_famille (nomfamille, priorite) VALUES (?, ?)", {QStringLiteral("A"), 2147483648.0}, "« Priorité »"},
+        {"INSERT INTO fab_famille (nomfamille, priorite) VALUES (?, ?)", {QStringLiteral("A"), 32768}, ""},
+        // A date refused is shown as typed, not in its stored form.
+        {"UPDATE contrat_client SET datedebut = ? WHERE idcontrat = ?", {QStringLiteral("99991231"), 1},
+         "La valeur « 31/12/9999 » est refusée : « Date de début »"},
+        {"INSERT INTO stock_entree (idmp, dateheureentree) VALUES (?, ?)", {1, QStringLiteral("202602282400")},
+         "La valeur « 28/02/2026 24:00 » est refusée : « Date de réception »"},
+        // A name is one line, and not blanks only.
+        {"INSERT INTO client (nomclient) VALUES (?)", {QStringLiteral("   ")},
+         "« Nom du client » accepte un nom d'une seule ligne, sans tabulation, qui ne soit pas fait que d'espaces."},
+        {"INSERT INTO client (nomclient) VALUES (?)", {QStringLiteral("A\nB")}, "La valeur « A↵B » est refusée : « Nom du client »"},
+        {"UPDATE formule SET nomformule = ? WHERE idformule = ?", {QStringLiteral("A\tB"), 1}, "« Nom de la formule »"},
+        {"UPDATE camion SET nomcamion = ? WHERE idcamion = ?", {QStringLiteral("\u00A0"), 1}, "« Nom / Immatriculation »"},
+        {"INSERT INTO commercial (nomcommercial) VALUES (?)", {QStringLiteral("Jean\r\n")}, "« Nom du commercial »"},
+        {"INSERT INTO echange_mp (nomechangemp) VALUES (?)", {QStringLiteral("\t")}, "« Céréale »"},
+        {"INSERT INTO compo (nomcompo) VALUES (?)", {QStringLiteral(" ")}, "« Nom du composant »"},
+        {"INSERT INTO depot (nomdepot) VALUES (?)", {QStringLiteral("  ")}, "« Nom du dépôt »"},
+        {"INSERT INTO val (nomval) VALUES (?)", {QStringLiteral("Humidité\n")}, "« Nom de la valeur »"},
+        {"INSERT INTO mp (nommp) VALUES (?)", {QStringLiteral("Orge\x01")}, "« Nom de la matière première »"},
+        {"INSERT INTO client (nomclient) VALUES (?)", {QStringLiteral("  Dupont & fils ")}, ""},
+        // A cell is named, or numbered from 1.
+        {"INSERT INTO stock_entree (idmp, nocellule) VALUES (?, ?)", {1, QStringLiteral("-5")},
+         "« N° de cellule » accepte un nom de cellule d'une seule ligne, ou un numéro de cellule entier à partir de 1, ou rien."},
+        {"INSERT INTO stock_entree (idmp, nocellule) VALUES (?, ?)", {1, QStringLiteral("0")}, "« N° de cellule »"},
+        {"INSERT INTO stock_entree (idmp, nocellule) VALUES (?, ?)", {1, QStringLiteral("1,5")}, "« N° de cellule »"},
+        {"INSERT INTO stock_entree (idmp, nocellule) VALUES (?, ?)", {1, QStringLiteral("  ")}, "« N° de cellule »"},
+        {"INSERT INTO stock_entree (idmp, nocellule) VALUES (?, ?)", {1, QStringLiteral("3\t")}, "« N° de cellule »"},
+        {"INSERT INTO stock_entree (idmp, nocellule) VALUES (?, ?)", {1, QStringLiteral("12")}, ""},
+        {"INSERT INTO stock_entree (idmp, nocellule) VALUES (?, ?)", {1, QStringLiteral("B3")}, ""},
+        {"INSERT INTO stock_entree (idmp, nocellule) VALUES (?, ?)", {1, QStringLiteral("")}, ""},
         // Literals and statements that write nothing are the program's own.
         {"UPDATE fab_mp SET pourcentmp = 150 WHERE idfab = ?", {1}, ""},
         {"SELECT * FROM fab_mp WHERE pourcentmp = ?", {150.0}, ""},
@@ -159,15 +196,37 @@ TEST(DomainCheckTest, EveryBoundValueMeetsItsColumnsDomain) {
     }
 }
 
+// A price kept as text was stored as typed ("1e3", "+5", "-0", "1 000"):
+// now in one form, whatever was typed, and the other values as given.
+TEST(DomainCheckTest, APriceKeptAsTextIsStoredInOneForm) {
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"1e3", "1000"}, {"+5", "5"}, {"-0", "0"}, {"1 000", "1000"}, {"1\u202F000", "1000"}, {" 12.5 ", "12,50"},
+                 {"12,50", "12,50"}, {"250", "250"}, {"0,001", "0"}, {"99999,99", "99999,99"}, {"", ""}};
+    for (const auto& c : cases) {
+        const QVariantList written = CheckWrite(QStringLiteral("UPDATE contrat_client SET prixcontrat = ?, tonnage = ? WHERE idcontrat = ?"),
+                                                {QString::fromUtf8(c.typed), QStringLiteral("5"), 1});
+        ASSERT_EQ(written.size(), 3);
+        EXPECT_EQ(written[0].toString().toStdString(), c.stored) << c.typed;
+        EXPECT_EQ(written[1], QVariant(QStringLiteral("5")));
+        EXPECT_EQ(written[2], QVariant(1));
+    }
+    const QVariantList exchange = CheckWrite(QStringLiteral("INSERT INTO echange_client (idclient, prixechange) VALUES (?, ?)"),
+                                             {3, QStringLiteral("+1e2")});
+    EXPECT_EQ(exchange.value(1).toString(), QStringLiteral("100"));
+}
+
 // A number typed in a window is read as the clerk writes it, and refused
 // with the field's label when it is none or too large: no "Erreur n°13" or
 // "n°6" for the user's typing.
 TEST(DomainCheckTest, TypedNumbersAreReadOrRefusedWithTheirLabel) {
     EXPECT_EQ(TypedNumber("contrat_client", "tonnage", QStringLiteral(" 12 ")), 12);
     EXPECT_EQ(TypedNumber("formule_mp", "pourcentmp", QStringLiteral("12,5")), 12.5);
-    for (const char* text : {"abc", "", "1e309", "99999999999", "-1", "12,5,1"}) {
+    EXPECT_EQ(TypedWhole("contrat_client", "quantitecontrat", QStringLiteral("1 000")), 1000);
+    for (const char* text : {"abc", "", "1e309", "99999999999", "-1", "12,5,1", "1,5", "0x10", "&H10", ",", "NaN"}) {
         try {
-            TypedNumber("contrat_client", "quantitecontrat", QString::fromUtf8(text));
+            TypedWhole("contrat_client", "quantitecontrat", QString::fromUtf8(text));
             ADD_FAILURE() << text << " accepted";
         } catch (const ValueRefused& e) {
             EXPECT_EQ(e.field(), QStringLiteral("Quantité du contrat")) << text;
@@ -288,6 +347,44 @@ TEST_P(DomainRefusalTest, OneDateOfAPairIsCheckedAgainstTheStoredOther) {
             EXPECT_EQ(dates().toStdString(), before.toStdString()) << where;
         }
     EXPECT_EQ(dates().toStdString(), "20260401-20261231 20270101- -20250101 ");
+}
+
+// On every engine: a price typed any way is read back in one form; a name
+// of blanks or of two lines, a cell below 1, are refused and nothing of the
+// save is stored.
+TEST_P(DomainRefusalTest, TypedTextsAreStoredInOneFormOrRefusedOnEveryEngine) {
+    insertRow("contrat_client", {{"idcontrat", 1}, {"idclient", 10}, {"idformule", 3}, {"prixcontrat", "100"}});
+    for (const auto& [typed, stored] : {std::pair{"1e3", "1000"}, std::pair{"+5", "5"}, std::pair{"-0", "0"}, std::pair{"1 000", "1000"},
+                                        std::pair{"12.5", "12,50"}}) {
+        Execute("UPDATE contrat_client SET prixcontrat = ? WHERE idcontrat = ?", {QString::fromUtf8(typed), 1});
+        EXPECT_EQ(GetStringValue("SELECT prixcontrat FROM contrat_client WHERE idcontrat = 1", "").toStdString(), stored) << typed;
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    const int clients = GetCount("SELECT COUNT(*) FROM client");
+    const int receipts = GetCount("SELECT COUNT(*) FROM stock_entree");
+    const struct {
+        const char* sql;
+        QVariantList params;
+        const char* field;
+    } refused[] = {
+        {"INSERT INTO client (nomclient) VALUES (?)", {QStringLiteral("   ")}, "« Nom du client »"},
+        {"INSERT INTO client (nomclient) VALUES (?)", {QStringLiteral("A\nB")}, "« Nom du client »"},
+        {"INSERT INTO client (nomclient) VALUES (?)", {QStringLiteral("A\tB")}, "« Nom du client »"},
+        {"INSERT INTO stock_entree (idmp, quantitemp, nocellule) VALUES (?, ?, ?)", {1, 500, QStringLiteral("-5")}, "« N° de cellule »"},
+        {"INSERT INTO stock_entree (idmp, quantitemp, nocellule) VALUES (?, ?, ?)", {1, 500, QStringLiteral("0")}, "« N° de cellule »"},
+        {"INSERT INTO stock_entree (idmp, quantitemp, nocellule) VALUES (?, ?, ?)", {1, QStringLiteral("1,5"), QStringLiteral("2")},
+         "« Quantité reçue »"},
+    };
+    for (const auto& r : refused) {
+        KorvaneFunctions::Trap("FrmClient.BtnOK_Click", KorvaneFunctions::Report, {}, [&] {
+            Transaction t;
+            Execute(QString::fromUtf8(r.sql), r.params);
+            t.Commit();
+        });
+        expectOneInformation(QString::fromUtf8(r.field));
+    }
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM client"), clients);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree"), receipts);
 }
 
 QV_DB_TEST_SUITE(DomainRefusalTest);

@@ -426,11 +426,16 @@ TEST_F(ConnectionWindowsTest, ManagerSaveSurvivesARebuild) {
     qvtest::FakeConnectionWindows chooser;
     chooser.showChooser = [&] { return asked = true; };
     qvtest::ScopedService<KorvaneFunctions::ConnectionWindows> chooserInstalled{KorvaneFunctions::services::connectionWindows, &chooser};
-    // The saved connection has no user: asked for, never a default account.
-    ui->inputs = {QStringLiteral("meunier")};
+    // The saved connection has no user: asked for with its password, never a default account.
+    chooser.askLogin = [](const QString&, QString& user, QString& password) {
+        user = QStringLiteral("meunier");
+        password = QStringLiteral("farine");
+        return true;
+    };
     EXPECT_TRUE(InitConnect());
     EXPECT_FALSE(asked);
     EXPECT_EQ(DBUser, "meunier");
+    EXPECT_EQ(DBPassword, "farine");
     EXPECT_EQ(DBType, "mysql");
     EXPECT_EQ(DBServer, "serveur");
     EXPECT_EQ(DBPort, "3307");
@@ -438,6 +443,27 @@ TEST_F(ConnectionWindowsTest, ManagerSaveSurvivesARebuild) {
 }
 
 // "Fermer" writes nothing and the program goes on.
+// A connection without a user asks for the user and the password together,
+// the password hidden as it is typed; cancelled, nothing is taken.
+TEST_F(ConnectionWindowsTest, LoginAsksTheUserAndTheHiddenPassword) {
+    DataWindows::DataWindowsService service;
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& s = dynamic_cast<Saisie&>(d);
+        EXPECT_EQ(s.Txt(2)->echoMode(), QLineEdit::Password);
+        s.Txt(1)->setText(" meunier ");
+        s.Txt(2)->setText("farine");
+        s.BtnOK_Click();
+    });
+    QString user, password;
+    EXPECT_TRUE(service.AskLogin("Usine", user, password));
+    EXPECT_EQ(user, "meunier");
+    EXPECT_EQ(password, "farine");
+    EXPECT_EQ(ui->dialogTitles.value(0), QString::fromUtf8("Connexion à « Usine »"));
+    ui->dialogs.push_back([](QDialog& d) { d.reject(); });
+    QString none, hidden;
+    EXPECT_FALSE(service.AskLogin("Usine", none, hidden));
+}
+
 TEST_F(ConnectionWindowsTest, ManagerClosedWithoutSaving) {
     writeTwoConnections();
     const QByteArray before = qvtest::TempEnv::readFile(datPath());

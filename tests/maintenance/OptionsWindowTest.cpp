@@ -244,11 +244,15 @@ TEST_P(OptionsWindowTest, DocumentPrinters) {
     EXPECT_EQ(GetSetting("Printers", "Stocks\\Printer"), "Atelier");
 
     FrmKorvaneOptions w;
+    // A number of copies is whole: "2,5" was stored as typed; refused now, the dialog kept open.
     choose("", "2,5");
+    doubleClick(w.LstPrinters, rowNamed(w.LstPrinters, "BonLivraison"), &FrmKorvaneOptions::LstPrinters_DblClick, w);
+    EXPECT_NE(rowNamed(w.LstPrinters, "BonLivraison")->text(2), "2,5");
+    choose("", "2");
     doubleClick(w.LstPrinters, rowNamed(w.LstPrinters, "BonLivraison"), &FrmKorvaneOptions::LstPrinters_DblClick, w);
     w.BtnOK->click();
     EXPECT_EQ(GetSetting("Printers", "BonLivraison\\Printer", "<none>"), "");
-    EXPECT_EQ(GetSetting("Printers", "BonLivraison\\Copies"), "2,5");
+    EXPECT_EQ(GetSetting("Printers", "BonLivraison\\Copies"), "2");
     EXPECT_EQ(GetSetting("Printers", "Stocks\\Printer"), "Atelier");
 }
 

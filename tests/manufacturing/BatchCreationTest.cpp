@@ -199,12 +199,19 @@ TEST_P(BatchCreationTest, NothingWritten) {
     // Two lines alike: the proposal sums their needs; refused quantities keep the dialog open.
     EXPECT_TRUE(fabriquer({1, 2}, [&](FrmFabricationCreer& d) {
         EXPECT_EQ(d.TxtQuantite->text(), "5000");
-        for (const char* bad : {"0", "-5", "abc", ""}) {
+        for (const char* bad : {"0", "-5", "abc", "1,5"}) {
             d.TxtQuantite->setText(bad);
             d.BtnOK->click();
             EXPECT_TRUE(d.isVisible()) << bad;
-            EXPECT_EQ(status(), "La quantité à fabriquer est invalide.") << bad;
+            EXPECT_EQ(status(), QString::fromUtf8("La valeur « %1 » est refusée : « Quantité à fabriquer » accepte un nombre entier de "
+                                                  "kilogrammes à partir de 1.")
+                                    .arg(QString::fromUtf8(bad)))
+                << bad;
         }
+        d.TxtQuantite->setText("");
+        d.BtnOK->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(status(), "Le champ 'Quantité à fabriquer' n'est pas renseigné.");
         d.BtnAnnuler->click();
     }));
     insertRow("fab", {{"idfab", 7}, {"nomfab", "Vache"}, {"quantitefab", 8000}, {"quantitedest", 0}, {"dateheurefab", "202612100800"}});

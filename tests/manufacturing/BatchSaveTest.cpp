@@ -261,8 +261,10 @@ TEST_P(BatchSaveTest, LineDialogArithmetic) {
         EXPECT_EQ(r->quantite, c.kg) << c.typed;
     }
     for (const char* hors : {"0", "-1", "150", "abc"}) EXPECT_FALSE(PourcentEnKg(hors, 2000, true)) << hors;
-    EXPECT_EQ(ArrondirKg("12.5"), "12");
-    EXPECT_EQ(ArrondirKg("13.5"), "14");
+    // Whole kilograms written plainly; a fraction stays as typed for OK to refuse, never rounded.
+    EXPECT_EQ(ArrondirKg(" 12 "), "12");
+    EXPECT_EQ(ArrondirKg("1 000"), "1000");
+    EXPECT_EQ(ArrondirKg("12,5"), "12,5");
 }
 
 // Figures beyond what the line's numbers hold, typed in the line dialog: the

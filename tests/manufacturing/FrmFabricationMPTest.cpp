@@ -83,7 +83,13 @@ TEST_P(FrmFabricationMPTest, CellProposedAndRowRewritten) {
         d.TxtPourcent->setText("150");
         d.TxtPourcent_LostFocus();
         EXPECT_EQ(d.TxtQuantite->text(), "1200") << "150 % computes nothing";
+        // A fraction of a kilogram stays as typed (it was rounded to another number): OK refuses it.
         d.TxtQuantite->setText("12.5");
+        d.TxtQuantite_LostFocus();
+        EXPECT_EQ(d.TxtQuantite->text(), "12,5");
+        d.BtnOK->click();
+        EXPECT_TRUE(d.isVisible());
+        d.TxtQuantite->setText(" 12 ");
         d.TxtQuantite_LostFocus();
         EXPECT_EQ(d.TxtQuantite->text(), "12");
         d.BtnOK->click();

@@ -72,10 +72,10 @@ TEST_P(FrmFabricationTest, ComposedFromFormulas) {
     EXPECT_EQ(w->CmbDepot->GetID(), "1");
     EXPECT_FALSE(w->CmdSansLivraison->isEnabled()) << "not before the batch is stored";
     w->TxtQuantite->setText("2000");
-    // Refusals: nothing added.
-    for (const char* share : {"0", "101", "abc"}) {
+    // Refusals, saying what the share takes: nothing added ("1,5" was added as 2).
+    for (const char* share : {"0", "101", "abc", "1,5", "100,01", ",", "&H10"}) {
         ajoutFormule("Vache 18", share);
-        EXPECT_EQ(status(), "Le pourcentage est invalide.") << share;
+        EXPECT_EQ(status(), "Le pourcentage accepte un nombre entier de 1 à 100.") << share;
     }
     ajoutFormule("Inconnue", "100");
     EXPECT_EQ(status(), "Cette formule n'existe pas.");

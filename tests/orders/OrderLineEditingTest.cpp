@@ -139,8 +139,9 @@ TEST(FrmCommandeMPArithmetic, PercentageMakesKilograms) {
         EXPECT_EQ(r->pourcent, n(c.expected->first)) << c.typed;
         EXPECT_EQ(r->quantite, c.expected->second) << c.typed;
     }
-    EXPECT_EQ(ArrondirKg("122.5"), "122");
-    EXPECT_EQ(ArrondirKg("123,5"), "124");
+    // Whole kilograms written plainly; a fraction stays as typed for OK to refuse, never rounded.
+    EXPECT_EQ(ArrondirKg(" 122 "), "122");
+    EXPECT_EQ(ArrondirKg("123,5"), "123,5");
     EXPECT_EQ(ArrondirKg("abc"), "abc");
     EXPECT_EQ(ArrondirKg("99999999999999"), "99999999999999") << "no quantity: left as typed, for OK to refuse";
 }
@@ -387,8 +388,12 @@ TEST_P(OrderLineEditingTest, RawMaterialLineChecks) {
             EXPECT_EQ(ligne.Prix, c.prix) << c.name;
         }
     }
+    EditedMPLine fraction;
+    const auto refus = ValiderMPLine({"Orge", "12.5", "124.5", "", false}, fraction);
+    ASSERT_TRUE(refus) << "124,5 kg was stored 124";
+    EXPECT_EQ(refus->champ, ChampMP::Quantite);
     EditedMPLine ligne;
-    ASSERT_FALSE(ValiderMPLine({"Orge", "12.5", "124.5", "", false}, ligne));
+    ASSERT_FALSE(ValiderMPLine({"Orge", "12.5", "124", "", false}, ligne));
     EXPECT_EQ(ligne.IDMP, 2);
     EXPECT_FLOAT_EQ(ligne.Pourcent, 12.5f);
     EXPECT_EQ(ligne.Quantite, 124);

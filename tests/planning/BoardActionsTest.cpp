@@ -4,6 +4,7 @@
 // still have something to make, and the typed price.
 #include "BoardFixture.h"
 #include "ScopedState.h"
+#include "data/Domains.h"
 #include "planning/BoardActions.h"
 #include "manufacturing/Deletions.h"
 
@@ -89,10 +90,19 @@ TEST_P(BoardActionsTest, PriceTypedWithCommaOrPoint) {
     struct {
         const char* saisie;
         std::optional<double> prix;
-    } cas[] = {{"212,5", 212.5}, {"212.5", 212.5}, {"180", 180.0}, {"", std::nullopt}, {"abc", std::nullopt}};
+    } cas[] = {{"212,5", 212.5}, {"212.5", 212.5}, {"180", 180.0}, {"", std::nullopt}, {" 1 000 ", 1000.0}, {"+5", 5.0}};
     for (const char* separateur : {",", "."}) {
         qvtest::ScopedSeparator s(separateur);
         for (const auto& c : cas) EXPECT_EQ(Planning::LirePrix(c.saisie), c.prix) << c.saisie << " sep " << separateur;
+        // What is no price was dropped without a word: now refused with the field's label.
+        for (const char* refused : {"abc", "12kg", "NaN", ",", "100000", "-1"}) {
+            try {
+                (void)Planning::LirePrix(QString::fromLatin1(refused));
+                ADD_FAILURE() << refused << " taken";
+            } catch (const KorvaneData::ValueRefused& r) {
+                EXPECT_EQ(r.field(), QStringLiteral("Prix")) << refused;
+            }
+        }
     }
     commande(5, 10);
     ligne(50, 5, 1000);

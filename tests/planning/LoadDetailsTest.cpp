@@ -179,8 +179,8 @@ TEST_P(LoadDetailsTest, TwoBatchesEachSaveTheirOwnFields) {
     d.CmbNomTechnicien->setCurrentText("Zoé");
     d.CmbNettMel->setCurrentText("Balayage");
     d.CmbNettCase->setCurrentIndex(0);
-    d.TxtOrdreChargement->setText("3,5");
-    d.TxtOrdreLivraison->setText("2,5");
+    d.TxtOrdreChargement->setText("4");
+    d.TxtOrdreLivraison->setText(" 2 ");
     d.TxtQuantitePesee->setText("2850");
     d.BtnOK->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -218,13 +218,17 @@ TEST_P(LoadDetailsTest, FieldChecksRefuseAndWriteNothing) {
         const char* livraison;
         const char* message;
     } cases[] = {
-        {"abc", "", "", "Le champ 'Quantité pesée' n'est pas renseigné."},
-        {"-5", "", "", "Le champ 'Quantité pesée' n'est pas renseigné."},
-        {"99999999999", "", "", "Le champ 'Quantité pesée' n'est pas renseigné."},
-        {"12", "256", "", "Le champ 'Ordre de chargement' n'est pas renseigné."},
-        {"x", "256", "", "Le champ 'Quantité pesée' n'est pas renseigné."},
-        {"", "255", "2a", "Le champ 'Ordre de livraison' n'est pas renseigné."},
-        {"", "", "255,6", "Le champ 'Ordre de livraison' n'est pas renseigné."},
+        // Filled fields were "not filled in"; "1,5" was stored 2.
+        {"abc", "", "", "La valeur « abc » est refusée : « Quantité pesée » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."},
+        {"-5", "", "", "La valeur « -5 » est refusée : « Quantité pesée » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."},
+        {"99999999999", "", "", "La valeur « 99999999999 » est refusée : « Quantité pesée » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."},
+        {"1,5", "", "", "La valeur « 1,5 » est refusée : « Quantité pesée » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."},
+        {"+5kg", "", "", "La valeur « +5kg » est refusée : « Quantité pesée » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."},
+        {"NaN", "", "", "La valeur « NaN » est refusée : « Quantité pesée » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."},
+        {"12", "256", "", "La valeur « 256 » est refusée : « Ordre de chargement » accepte un nombre entier de 0 à 255."},
+        {"x", "256", "", "La valeur « x » est refusée : « Quantité pesée » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."},
+        {"", "255", "2a", "La valeur « 2a » est refusée : « Ordre de livraison » accepte un nombre entier de 0 à 255."},
+        {"", "", "255,6", "La valeur « 255,6 » est refusée : « Ordre de livraison » accepte un nombre entier de 0 à 255."},
     };
     const QString before = saved();
     for (const Case& c : cases) {
@@ -238,7 +242,7 @@ TEST_P(LoadDetailsTest, FieldChecksRefuseAndWriteNothing) {
         d.BtnOKStock->click();
         EXPECT_NE(d.result(), QDialog::Accepted) << c.message;
         EXPECT_TRUE(d.isVisible()) << c.message;
-        EXPECT_EQ(bar->panelText("MAIN"), c.message) << c.quantite << " " << c.chargement << " " << c.livraison;
+        EXPECT_EQ(bar->panelText("MAIN"), QString::fromUtf8(c.message)) << c.quantite << " " << c.chargement << " " << c.livraison;
     }
     EXPECT_EQ(saved(), before);
     EXPECT_EQ(text("SELECT quantitepesee FROM commande_produit WHERE idproduit = 51"), "990");
@@ -328,11 +332,14 @@ TEST_P(LoadDetailsTest, OkAndStockSavesAndPostsTogether) {
               "-1000|M");
 }
 
-TEST_P(LoadDetailsTest, WeighedQuantityRoundsWhenLeft) {
+// Left, the weighed quantity is written plainly when it is a whole number;
+// anything else stays as typed for the save to refuse (a fraction was
+// rounded to another number there).
+TEST_P(LoadDetailsTest, WeighedQuantityIsWrittenPlainlyWhenLeft) {
     FrmPlanningDetails d;
     ASSERT_TRUE(d.SetIDCommandePlanning(101));
-    const std::pair<const char*, const char*> cases[] = {{"12,6", "13"}, {"12.6", "13"}, {"12,5", "12"}, {"13,5", "14"},
-                                                         {"abc", "abc"}, {"", ""},        {"0", "0"}};
+    const std::pair<const char*, const char*> cases[] = {{"12,6", "12,6"}, {"12.6", "12.6"}, {" 12 ", "12"}, {"1 000", "1000"},
+                                                         {"+5", "5"},      {"abc", "abc"},   {"", ""},      {"0", "0"}};
     for (const auto& [typed, shown] : cases) {
         d.TxtQuantitePesee->setText(typed);
         d.TxtQuantitePesee_LostFocus();

@@ -527,4 +527,28 @@ TEST_P(FrmMPTest, LongDepotNamesAreCutAtTheirEndWithATip) {
 // The window is tested on one engine: its domain code runs on all of them.
 INSTANTIATE_TEST_SUITE_P(Db, FrmMPTest, ::testing::Values(qvtest::DbKind::SQLite), ::qvtest::DbKindParamName());
 
+class FrmMPAddTest : public FrmMPTest {};
+
+// A name refused (a character the site cannot store, too long a name, only
+// blanks with a character around) was said, then the box closed and the name
+// was lost: now the box comes back holding it, to be mended.
+TEST_P(FrmMPAddTest, ARefusedNameIsAskedAgainAsTyped) {
+    FrmMP* w = open();
+    ASSERT_TRUE(w);
+    const int before = GetCount("SELECT COUNT(*) FROM mp");
+    const QString refused = QString::fromUtf8("Pois \u6F22");
+    ui->inputs.push_back(refused);
+    ui->inputs.push_back(QString("Pois"));
+    w->BtnAjoutMP->click();
+    ASSERT_GE(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_TRUE(ui->boxes[0].text.contains("Seuls les caractères de l'alphabet latin sont acceptés.")) << ui->boxes[0].text.toStdString();
+    ASSERT_EQ(ui->inputDefaults.size(), 2);
+    EXPECT_EQ(ui->inputDefaults[1], refused);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp"), before + 1);
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE nommp = 'Pois'"), 1);
+}
+
+QV_DB_TEST_SUITE(FrmMPAddTest);
+
 }  // namespace

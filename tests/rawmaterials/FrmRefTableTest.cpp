@@ -14,6 +14,7 @@
 #include "shell/StatusBar.h"
 
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -230,9 +231,22 @@ TEST_P(FrmRefTableTest, TolerancesRefuseNegativesAndRecalculate) {
     EXPECT_EQ(statusWhileOpen, "Le champ 'Limite supérieure' doit être un nombre positif");
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM tolerance"), 0);
 
+    // A fraction of a kilogram was stored whole: said now, the dialog kept open.
+    answerDialog([](Saisie& s) {
+        s.Txt(2)->setText("12,5");
+        s.Txt(3)->setText("1");
+        s.Txt(4)->setText("3");
+    });
+    w->BtnAjouter->click();
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains("La valeur « 12,5 » est refusée : « Quantité »")) << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM tolerance"), 0);
+    ui->boxes.clear();
+
     answerDialog([](Saisie& s) {
         EXPECT_EQ(s.Txt(2)->maxLength(), 6);
-        s.Txt(2)->setText("12,5");
+        s.Txt(2)->setText("12");
         s.Txt(3)->setText("1");
         s.Txt(4)->setText("3");
     });
@@ -391,5 +405,89 @@ TEST_P(FrmRefTableTest, TruckCapacitiesRefusedWithTheirForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FrmRefTableTest, ::testing::Values(qvtest::DbKind::SQLite), ::qvtest::DbKindParamName());
+
+class RefTableTypingTest : public FrmRefTableTest {};
+
+// What the entry dialog refuses is said, and the dialog stays open with what
+// was typed: a priority of 32768 or 2147483648 was "Erreur n°6" (a 16-bit
+// conversion before the column's domain), "1,5" stored 2, and a name of
+// blanks, or one the site cannot store, closed the dialog and lost it.
+TEST_P(RefTableTypingTest, TypedValuesAreReadByTheirDomainAndKeptWhenRefused) {
+    const struct {
+        const char* word;
+        const char* form;
+        int field;            // the field given the value
+        const char* typed;
+        const char* refusal;  // in the box or the status bar; nullptr: stored
+        const char* select;   // the stored value when taken
+    } cases[] = {
+        {"fabfamilles", "FrmFabFamille", 3, "32768", nullptr, "SELECT priorite FROM fab_famille WHERE nomfamille = 'Essai'"},
+        {"fabfamilles", "FrmFabFamille", 3, " 1 000 ", nullptr, "SELECT priorite FROM fab_famille WHERE nomfamille = 'Essai'"},
+        {"fabfamilles", "FrmFabFamille", 3, "2147483648", "« Priorité » accepte un nombre entier de 0 à", nullptr},
+        {"fabfamilles", "FrmFabFamille", 3, "1,5", "La valeur « 1,5 » est refusée : « Priorité »", nullptr},
+        {"fabfamilles", "FrmFabFamille", 3, "100,01", "« Priorité »", nullptr},
+        {"fabfamilles", "FrmFabFamille", 3, ",", "doit être un nombre", nullptr},
+        {"fabfamilles", "FrmFabFamille", 3, "&H10", "doit être un nombre", nullptr},
+        {"fabfamilles", "FrmFabFamille", 2, "   ", "« Nom de la famille »", nullptr},
+        {"formulecodequantite", "FrmFormuleCodeQuantite", 3, "2147483648", "« Quantité »", nullptr},
+        {"formulecodequantite", "FrmFormuleCodeQuantite", 3, "2,5", "« Quantité »", nullptr},
+        {"formulecodequantite", "FrmFormuleCodeQuantite", 3, "25000", nullptr, "SELECT quantite FROM formule_code_quantite WHERE code = '7'"},
+        {"camions", "FrmCamion", 3, "1,5", "« Nombre de cases »", nullptr},
+        {"camions", "FrmCamion", 2, "   ", "« Nom / Immatriculation »", nullptr},
+        {"camions", "FrmCamion", 2, "Volvo \u6F22", "Seuls les caractères de l'alphabet latin sont acceptés.", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " field " + std::to_string(c.field) + " ← " + c.typed);
+        FrmRefTable* w = open(QString::fromLatin1(c.word), QString::fromLatin1(c.form));
+        ASSERT_TRUE(w);
+        const QString typed = QString::fromUtf8(c.typed);
+        QString kept, statusShown;
+        bool open = false;
+        ui->boxes.clear();
+        ui->dialogs.push_back([&](QDialog& d) {
+            auto& s = static_cast<Saisie&>(d);
+            if (QString::fromLatin1(c.form) == "FrmFabFamille") {
+                s.Txt(2)->setText("Essai");
+                s.Txt(3)->setText("4");
+            } else if (QString::fromLatin1(c.form) == "FrmCamion") {
+                s.Txt(2)->setText("Volvo");
+                s.Txt(3)->setText("1");
+                s.Txt(4)->setText("12000");
+            } else {
+                s.Txt(2)->setText("7");
+            }
+            s.Txt(c.field)->setText(typed);
+            s.findChild<QPushButton*>("BtnOK")->click();
+            open = s.isVisible();
+            kept = s.Txt(c.field)->text();
+            statusShown = status();
+            if (open) s.findChild<QPushButton*>("BtnAnnuler")->click();
+        });
+        w->BtnAjouter->click();
+        QApplication::processEvents();
+        if (!c.refusal) {
+            EXPECT_FALSE(open);
+            EXPECT_TRUE(ui->boxes.isEmpty());
+            EXPECT_EQ(GetStringValue(QString::fromLatin1(c.select), "").toStdString(), QString::number(KorvaneFunctions::WholeEntry(typed).value_or(-1)).toStdString());
+            KorvaneData::Execute("DELETE FROM fab_famille");
+            KorvaneData::Execute("DELETE FROM formule_code_quantite");
+            continue;
+        }
+        EXPECT_TRUE(open) << "the dialog closed: what was typed is lost";
+        EXPECT_EQ(kept, typed);
+        QString said = statusShown;
+        for (const auto& b : std::as_const(ui->boxes)) {
+            EXPECT_EQ(b.icon, KorvaneFunctions::MsgIcon::Information) << b.text.toStdString();
+            said += " | " + b.text;
+        }
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.refusal))) << said.toStdString();
+        EXPECT_FALSE(said.contains("Erreur")) << said.toStdString();
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM fab_famille") + GetCount("SELECT COUNT(*) FROM formule_code_quantite") +
+                      GetCount("SELECT COUNT(*) FROM camion"),
+                  0);
+    }
+}
+
+QV_DB_TEST_SUITE(RefTableTypingTest);
 
 }  // namespace

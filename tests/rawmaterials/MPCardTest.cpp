@@ -208,7 +208,7 @@ TEST_P(MPCardTest, SaveWritesTheCard) {
     c.codefacture = "F-12";
     c.codeean = " 3760120004254 ";
     c.prix = " 123.5 ";
-    c.quantiteresiduelle = "12,4";
+    c.quantiteresiduelle = " 12 ";
     c.densite = "0.65";
     EnregistrerMP(2, c);
     const auto card = LireMP(2);
@@ -246,7 +246,8 @@ TEST_P(MPCardTest, ResidualQuantityNoColumnHoldsIsRefused) {
     c.nommp = "Orge";
     c.quantiteresiduelle = "40";
     EnregistrerMP(2, c);
-    for (const char* typed : {"n/a", "-5", "99999999999999"}) {
+    // A fraction was stored rounded to another number: refused as well.
+    for (const char* typed : {"n/a", "-5", "99999999999999", "12,4", "0x10"}) {
         c.nommp = "Orge changée";
         c.quantiteresiduelle = typed;
         ui->boxes.clear();

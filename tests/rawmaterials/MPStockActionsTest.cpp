@@ -28,15 +28,14 @@ protected:
     }
 };
 
-// Typed quantities: rounded half to even; text that is no number, or 0 after
-// rounding, posts nothing. The first post creates the series.
+// Typed quantities: whole kilograms, read as the clerk writes them; 0 or an
+// empty field posts nothing. The first post creates the series.
 TEST_P(MPStockActionsTest, Adjustment) {
     const struct {
         const char* typed;
         qint32 kg;  // 0: nothing posted
     } cases[] = {
-        {"12,6", 13}, {"-250", -250}, {"2,5", 2},  {"3,5", 4},   {"0", 0},  {"0,4", 0},
-        {"-0,5", 0},  {"abc", 0},     {"", 0},     {"12.6", 0},  {" 40 ", 40},
+        {"-250", -250}, {"0", 0}, {"", 0}, {" 40 ", 40}, {"1 000", 1000}, {"+5", 5},
     };
     qint32 total = 0;
     for (const auto& c : cases) {
@@ -63,8 +62,12 @@ TEST_P(MPStockActionsTest, Adjustment) {
 
 // A figure no operation holds was an overflow reported as a program fault:
 // it is refused as the operation's quantity, nothing posted.
+// What is no whole number posted nothing without a word ("12kg", "abc") or
+// was rounded to another number ("12,6" posted 13): refused as well.
 TEST_P(MPStockActionsTest, AdjustmentBeyondAnOperationIsRefused) {
-    for (const QString& typed : {QStringLiteral("99999999999999"), QStringLiteral("-99999999999999"), QString(300, QLatin1Char('9'))}) {
+    for (const QString& typed : {QStringLiteral("99999999999999"), QStringLiteral("-99999999999999"), QString(300, QLatin1Char('9')),
+                                 QStringLiteral("12,6"), QStringLiteral("2,5"), QStringLiteral("-0,5"), QStringLiteral("12.6"),
+                                 QStringLiteral("abc"), QStringLiteral("12kg"), QStringLiteral("NaN"), QStringLiteral(",")}) {
         // Raised as the refusal itself: the window's trap shows it as information.
         EXPECT_THROW(PosterAjustement(5, "3", typed), KorvaneData::ValueRefused) << typed.left(20).toStdString();
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), 0);

@@ -194,8 +194,9 @@ TEST_P(MPStocksFrameTest, SpinnerArrows) {
     EXPECT_EQ(frame->TxtAjust->text(), "-32000");
 }
 
-// Leaving the field: a number in range moves the spinner (rounded), anything
-// else leaves it; the field's default button comes and goes with the focus.
+// Leaving the field: a whole number in range moves the spinner, anything else
+// (a fraction too, once rounded) leaves it; the field's default button comes
+// and goes with the focus.
 TEST_P(MPStocksFrameTest, LeavingTheQuantityField) {
     frame->SetVScrollAjustValue(300);
     const struct {
@@ -203,7 +204,7 @@ TEST_P(MPStocksFrameTest, LeavingTheQuantityField) {
         int spinner;
         const char* shown;
     } cases[] = {
-        {"40000", 300, "40000"}, {"abc", 300, "abc"}, {"12,6", 13, "13"}, {"-32000", -32000, "-32000"}, {"", -32000, ""},
+        {"40000", 300, "40000"}, {"abc", 300, "abc"}, {"12,6", 300, "12,6"}, {"13", 13, "13"}, {"-32000", -32000, "-32000"}, {"", -32000, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -226,7 +227,7 @@ TEST_P(MPStocksFrameTest, LeavingTheQuantityField) {
 TEST_P(MPStocksFrameTest, AdjustmentThroughTheHost) {
     showThreeOperations();
     frame->LstStocks->setCurrentItem(frame->LstStocks->topLevelItem(1));
-    frame->TxtAjust->setText("12,6");
+    frame->TxtAjust->setText("13");
     frame->BtnAjust->click();
     EXPECT_EQ(host.calls, QStringList({"ListerMP", "AfficherMP"}));
     EXPECT_EQ(frame->TxtAjust->text(), "0");
@@ -237,10 +238,13 @@ TEST_P(MPStocksFrameTest, AdjustmentThroughTheHost) {
     EXPECT_EQ(GetCount("SELECT quantitemp FROM mp WHERE idmp = 5"), 1000 + 500 - 40 + 13);
 
     host.calls.clear();
-    for (const char* typed : {"0", "abc", "0,2"}) {
+    // 0 posts nothing; what is no whole number is said (it was dropped, or rounded) and kept.
+    for (const char* typed : {"0", "abc", "0,2", "12,6"}) {
+        ui->boxes.clear();
         frame->TxtAjust->setText(typed);
         frame->BtnAjust->click();
         EXPECT_EQ(frame->TxtAjust->text(), typed);
+        EXPECT_EQ(ui->boxes.size(), QByteArray(typed) == "0" ? 0 : 1) << typed;
     }
     EXPECT_TRUE(host.calls.isEmpty());
 

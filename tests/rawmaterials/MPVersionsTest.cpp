@@ -2,6 +2,7 @@
 // application of those versions at a receipt, on every engine.
 #include "MPVersionsFixture.h"
 #include "ScopedState.h"
+#include "data/Domains.h"
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPVersions.h"
 #include "stock/MPEntree.h"
@@ -116,15 +117,20 @@ TEST_P(MPVersionsTest, AddingLines) {
     } cases[] = {
         {"Protéines", "0", true},
         {"Cellulose", "99.9999996", true},
-        {"Amidon", "100,000001", false},
-        {"Amidon", "-1", false},
-        {"Amidon", "abc", false},
         {"Inconnu", "10", false},
         {"Protéines", "12", false},  // already there
         {"cendres", "12,5", true},   // names compare as the site database does
     };
     for (const auto& c : cases)
         EXPECT_EQ(AjouterLigneCompo(2, QString(), QString::fromUtf8(c.nom), c.pourcent), c.ajoute) << c.nom << " " << c.pourcent;
+    // What is no percentage was refused without a word: now with the field's label.
+    for (const char* pourcent : {"100,000001", "-1", "abc", "12kg", "NaN", ","}) {
+        ui->boxes.clear();
+        EXPECT_THROW(AjouterLigneCompo(2, QString(), "Amidon", pourcent), KorvaneFunctions::KvError) << pourcent;
+        ASSERT_EQ(ui->boxes.size(), 1) << pourcent;
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_TRUE(ui->boxes[0].text.contains("Pourcentage")) << ui->boxes[0].text.toStdString();
+    }
     EXPECT_EQ(stored("mp_compo", 2), QStringList({"1:0:0", "2:100:0", "5:12.5:0"}));
 
     EXPECT_TRUE(AjouterLigneCompo(2, "20241015", "Sucres", "7,25"));
@@ -150,8 +156,14 @@ TEST_P(MPVersionsTest, ChangingAndDeletingLines) {
     const struct {
         const char* reponse;
         bool change;
-    } cases[] = {{"150", true}, {"0", false}, {"-5", false}, {"", false}, {"douze", false}, {"12.5", true}};
+    } cases[] = {{"150", true}, {"0", false}, {"", false}, {"12.5", true}};
     for (const auto& c : cases) EXPECT_EQ(ChangerPourcentCompo(2, QString(), 1, c.reponse), c.change) << c.reponse;
+    for (const char* refused : {"-5", "douze", "+5kg", "NaN"}) {
+        ui->boxes.clear();
+        EXPECT_THROW(ChangerPourcentCompo(2, QString(), 1, refused), KorvaneFunctions::KvError) << refused;
+        ASSERT_EQ(ui->boxes.size(), 1) << refused;
+        EXPECT_TRUE(ui->boxes[0].text.contains("« Pourcentage du composant »")) << ui->boxes[0].text.toStdString();
+    }
     EXPECT_EQ(stored("mp_compo", 2), QStringList({"1:12.5:0", "2:20:0"}));
     EXPECT_EQ(stored("mp_compo", 3), QStringList({"1:30:0"}));
 

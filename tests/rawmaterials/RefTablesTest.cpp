@@ -3,6 +3,7 @@
 // and questions before a deletion, and what a deletion removes.
 #include "DbFixture.h"
 #include "ErrorOf.h"
+#include "data/Domains.h"
 #include "data/AppData.h"
 #include "data/Identifiers.h"
 #include "data/SqlRunner.h"
@@ -58,15 +59,15 @@ TEST_P(RefTablesTest, AddAndChangeEveryEditor) {
          {"MG", "Matières grasses %val% l'été", "Mode d'emploi", "oui", "Ligne 1\nligne 2"},
          {"MG2", "C:\\x", "Ne pas afficher", 0, ""},
          {"MG2", "C:\\x", "Ne pas afficher", "non", ""}},
-        // Typed with either mark, stored as whole kilograms, half to even.
-        {"FrmTolerance", {"12,5", "3", "4.5"}, {"12", "3", "4"}, {"13.5", "2,5", "7"}, {"14", "2", "7"}},
+        // Whole kilograms, read as typed (blanks, a sign, a decimal mark with nothing after it).
+        {"FrmTolerance", {"12", " 3 ", "+4"}, {"12", "3", "4"}, {"14,0", "2", "1 007"}, {"14", "2", "1007"}},
         {"FrmComplement",
          {"Vaches l'été", "Aliment complémentaire\npour bovins", "Ovins"},
          {"Vaches l'été", "Aliment complémentaire\npour bovins", "Ovins"},
          {"Brebis", "Texte", "Matière première"},
          {"Brebis", "Texte", "Matière première"}},
         {"FrmModeEmploi", {"Distribuer", "2 kg/j, l'hiver"}, {"Distribuer", "2 kg/j, l'hiver"}, {"D2", "x"}, {"D2", "x"}},
-        {"FrmFabFamille", {"Granulés", "3"}, {"Granulés", "3"}, {"Farines d'orge", "1,6"}, {"Farines d'orge", "2"}},
+        {"FrmFabFamille", {"Granulés", "3"}, {"Granulés", "3"}, {"Farines d'orge", "40000"}, {"Farines d'orge", "40000"}},
         {"FrmFormuleCodeQuantite", {"5", "25"}, {"25"}, {}, {}},  // the code is the row's text
         {"FrmFabricant",
          {"FR 12.345", "Moulin d'Arvor", "agrément"},
@@ -193,11 +194,20 @@ TEST_P(RefTablesTest, TruckCapacitiesOnePerCompartmentInWholeKilograms) {
     EXPECT_EQ(GetStringValue(QString("SELECT capacites FROM camion WHERE idcamion = %1").arg(id), ""), "0");
 }
 
-// Numbers that do not fit their column fail the save and write nothing; a
-// typed depot number already taken fails on the key.
+// Numbers their column does not take are refused with the field's label (a
+// priority past 32,767 was an overflow of a 16-bit conversion, "1,6" was
+// stored 2) and write nothing; a typed depot number already taken fails on
+// the key.
 TEST_P(RefTablesTest, ValuesTheColumnCannotHoldWriteNothing) {
     const RefTable& family = Editor("FrmFabFamille");
-    EXPECT_EQ(qvtest::ErrorOf([&] { Add(family, {"", "Trop", "40000"}); }), KorvaneFunctions::Err::Overflow);
+    for (const char* typed : {"2147483648", "1,6", "100,01", "-1", "&H10", "abc"}) {
+        try {
+            Add(family, {"", "Trop", QString::fromLatin1(typed)});
+            ADD_FAILURE() << typed << " taken";
+        } catch (const KorvaneData::ValueRefused& r) {
+            EXPECT_EQ(r.field(), "Priorité") << typed;
+        }
+    }
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM fab_famille"), 0);
 
     const RefTable& depot = Editor("FrmDepot");

@@ -80,3 +80,63 @@ TEST(CtlDateTest, ATypedDayThatExistsReplacesTheRefusedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+using KorvaneMain::CtlDate;
+
+// The hour and the minute are typed values too: 24:00 became 02:00 and 23:60
+// 23:06 without a word. Figures typed with separators, or a year of two
+// figures, are read as the clerk means them, whatever the field shows
+// around them (a weekday before the day: the trip editor's field).
+TEST(CtlDateTest, TimesAndSeparatorsAreReadAsTyped) {
+    const struct {
+        const char* format;
+        const char* typed;  // keys from the first section
+        const char* refused;  // what the refusal names; nullptr when taken
+        const char* value;    // the value taken, "dd/MM/yyyy HH:mm"
+    } cases[] = {
+        {"dd/MM/yyyy HH:mm", "160220262400", "16/02/2026 24:00", nullptr},
+        {"dd/MM/yyyy HH:mm", "160220262360", "16/02/2026 23:60", nullptr},
+        {"dd/MM/yyyy HH:mm", "160220262359", nullptr, "16/02/2026 23:59"},
+        {"dd/MM/yyyy HH:mm", "160220260000", nullptr, "16/02/2026 00:00"},
+        {"dd/MM/yyyy", "31/02/2026", "31/02/2026", nullptr},
+        {"dd/MM/yyyy", "1/1/26", nullptr, "01/01/2026 09:30"},
+        {"dd/MM/yyyy", "31/12/2999", nullptr, "31/12/2999 09:30"},
+        {"dddd dd MMM yyyy  -  HH:mm", "31/12/2999", nullptr, "31/12/2999 09:30"},
+        {"dddd dd MMM yyyy  -  HH:mm", "1/1/26", nullptr, "01/01/2026 09:30"},
+        {"dddd dd MMM yyyy  -  HH:mm", "31022026", "31/02/2026", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " ← " + c.typed);
+        QWidget window;
+        auto* form = new QFormLayout(&window);
+        auto* field = new CtlDate(&window);
+        field->setLocale(QLocale(QLocale::French, QLocale::France));
+        field->setDisplayFormat(QString::fromLatin1(c.format));
+        form->addRow(QStringLiteral("Date et heure :"), field);
+        field->setDateTime(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+        window.show();
+        field->setFocus();
+        // From the first section, the weekday where there is one: figures go on to the day.
+        field->setCurrentSectionIndex(0);
+        field->setSelectedSection(field->sectionAt(0));
+        qvtest::TypeKeys(field, QString::fromLatin1(c.typed));
+        qvtest::LeaveField(field);
+        if (c.refused) {
+            EXPECT_EQ(field->NonexistentDate().value_or(""), QString::fromLatin1(c.refused));
+            try {
+                (void)field->dateTime();
+                ADD_FAILURE() << "read without a refusal";
+            } catch (const KorvaneFunctions::Refusal& r) {
+                EXPECT_TRUE(r.description().startsWith(QStringLiteral("« Date et heure » : le ") + QString::fromLatin1(c.refused)))
+                    << r.description().toStdString();
+            }
+            continue;
+        }
+        EXPECT_FALSE(field->NonexistentDate()) << field->NonexistentDate().value_or("").toStdString();
+        EXPECT_EQ(field->dateTime().toString("dd/MM/yyyy HH:mm").toStdString(), c.value);
+    }
+}
+
+}  // namespace

@@ -78,7 +78,7 @@ TEST_F(PromptedCommandsTest, RefusedNumbersBeepOrStaySilent) {
         {"modiffabs", "Modification de fabrications", "Entrez les numéros de fabrication séparés par des virgules :", 0},
     };
     for (const auto& c : cases)
-        for (const std::optional<QString>& answer : {std::optional<QString>(), std::optional<QString>("abc"), std::optional<QString>("")}) {
+        for (const std::optional<QString>& answer : {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("  ")}) {
             ui->beeps = 0;
             ui->prompts.clear();
             ui->inputTitles.clear();
@@ -92,8 +92,46 @@ TEST_F(PromptedCommandsTest, RefusedNumbersBeepOrStaySilent) {
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
-// A number is read with the workstation's decimal separator and rounded half
-// to even; one too large for 32 bits is an error of the command.
+// What is no record number (a fraction, hexadecimal, an overflow, a sign,
+// other scripts' figures) opened record 2 for "1,5", 16 for "&H10", or was an
+// error: now refused with the field and what it takes, and asked again
+// holding what was typed, whichever prompt asked.
+TEST_F(PromptedCommandsTest, RefusedNumbersAreSaidAndAskedAgainAsTyped) {
+    const struct {
+        const char* word;
+        const char* field;
+    } prompts[] = {
+        {"apercubonlivraison", "« Numéro de livraison »"},
+        {"modifplanning", "« Numéro de planning »"},
+        {"modiffab", "« Numéro de fabrication »"},
+        {"modifcommande", "« Numéro de commande »"},
+        {"modifproduit", "« Numéro de produit »"},
+    };
+    const char* refused[] = {"1,5", "100,01", "&H10", "0x10", "2147483648", "3000000000", "0", "-3", ",", "abc", "NaN", "12kg",
+                             "\u0661\u0662", "\uFF11\uFF12"};
+    for (const auto& p : prompts)
+        for (const char* typed : refused) {
+            const QString text = QString::fromUtf8(typed);
+            SCOPED_TRACE(std::string(p.word) + " " + typed);
+            ui->boxes.clear();
+            ui->prompts.clear();
+            ui->inputDefaults.clear();
+            fakes.events().clear();
+            ui->inputs.push_back(text);
+            ui->inputs.push_back(std::nullopt);  // then cancelled
+            EXPECT_EQ(qvtest::ErrorOf([&] { KorvaneMain::Exec(p.word); }), 0);
+            ASSERT_EQ(ui->boxes.size(), 1);
+            EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+            EXPECT_TRUE(ui->boxes[0].text.contains(QString::fromUtf8(p.field))) << ui->boxes[0].text.toStdString();
+            EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("accepte un numéro entier de 1 à"))) << ui->boxes[0].text.toStdString();
+            ASSERT_EQ(ui->prompts.size(), 2);
+            EXPECT_EQ(ui->inputDefaults.value(1), text);
+            EXPECT_TRUE(fakes.events().isEmpty()) << joined(fakes.events());
+        }
+}
+
+// A record number is read as the clerk types it: blanks around, a group
+// separator of any kind of space; mended after a refusal, it is taken.
 TEST_F(PromptedCommandsTest, NumbersAreReadAsWholeNumbers) {
     const struct {
         const char* answer;
@@ -101,9 +139,11 @@ TEST_F(PromptedCommandsTest, NumbersAreReadAsWholeNumbers) {
     } cases[] = {
         {"12", "call:ImprimerBonFabrication(12,P,false)"},
         {" 7 ", "call:ImprimerBonFabrication(7,P,false)"},
-        {"12,5", "call:ImprimerBonFabrication(12,P,false)"},
-        {"13,5", "call:ImprimerBonFabrication(14,P,false)"},
-        {"-3", "call:ImprimerBonFabrication(-3,P,false)"},
+        {"+8", "call:ImprimerBonFabrication(8,P,false)"},
+        {"12,0", "call:ImprimerBonFabrication(12,P,false)"},
+        {"1 000", "call:ImprimerBonFabrication(1000,P,false)"},
+        {"1\u00A0000", "call:ImprimerBonFabrication(1000,P,false)"},
+        {"2147483647", "call:ImprimerBonFabrication(2147483647,P,false)"},
     };
     for (const auto& c : cases) {
         fakes.events().clear();
@@ -111,25 +151,31 @@ TEST_F(PromptedCommandsTest, NumbersAreReadAsWholeNumbers) {
         KorvaneMain::Exec("bonfabrication");
         EXPECT_EQ(joined(fakes.events()), c.event) << c.answer;
     }
+    EXPECT_TRUE(ui->boxes.isEmpty());
     fakes.events().clear();
-    ui->inputs.push_back(QStringLiteral("3000000000"));
-    EXPECT_NE(qvtest::ErrorOf([] { KorvaneMain::Exec("bonfabrication"); }), 0);
+    ui->inputs.push_back(QStringLiteral("13,5"));
+    ui->inputs.push_back(QStringLiteral("13"));
+    KorvaneMain::Exec("bonfabrication");
     EXPECT_EQ(ui->boxes.size(), 1);
-    EXPECT_TRUE(fakes.events().isEmpty());
+    EXPECT_EQ(joined(fakes.events()), "call:ImprimerBonFabrication(13,P,false)");
 }
 
-// Several batches at once: one window per number, other pieces skipped
-// without a word.
+// Several batches at once: one window per number. A piece that is no
+// number was skipped without a word: now nothing is opened, the piece is
+// named, and the list is asked again as typed.
 TEST_F(PromptedCommandsTest, SeveralBatchesAtOnce) {
     ui->inputs.push_back(QStringLiteral("12, 13 ,14,x"));
+    ui->inputs.push_back(QStringLiteral("12, 13 ,14"));
     KorvaneMain::Exec("modiffabs");
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("« x »"))) << ui->boxes[0].text.toStdString();
+    EXPECT_EQ(ui->inputDefaults.value(1), QStringLiteral("12, 13 ,14,x"));
     EXPECT_EQ(joined(fakes.events()),
               "load:FrmFabrication | FrmFabrication.Modif(12) | show:FrmFabrication | "
               "load:FrmFabrication | FrmFabrication.Modif(13) | show:FrmFabrication | "
               "load:FrmFabrication | FrmFabrication.Modif(14) | show:FrmFabrication");
     EXPECT_EQ(windowsLeft(), 3);
     EXPECT_EQ(ui->beeps, 0);
-    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 // A trip the editor refuses leaves no window; an editor that closes itself

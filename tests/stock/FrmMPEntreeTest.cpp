@@ -107,7 +107,7 @@ protected:
 };
 
 // "ajoutmp" → receipt → balance in receipt mode → the receipt row and its "E"
-// operation in a new series, totals right; 1500,5 is 1500 kg, 1501,5 is 1502.
+// operation in a new series, totals right.
 TEST_P(FrmMPEntreeTest, ReceiptThroughItsBalance) {
     FrmMPEntree* w = ouvrir("ajoutmp");
     ASSERT_NE(w, nullptr);
@@ -115,7 +115,7 @@ TEST_P(FrmMPEntreeTest, ReceiptThroughItsBalance) {
     EXPECT_EQ(w->CmbDepot->GetID(), "11");
     EXPECT_EQ(w->DtpDatePeremption->date(), QDate(2027, 6, 14));
     const qint32 ancienne = StocksSerieID(5);
-    remplir(w, "1500,5");
+    remplir(w, "1500");
     EXPECT_EQ(w->CmbNomMP->currentText(), "MAÏS");
     EXPECT_EQ(w->TxtMarchandise->text(), "Blé tendre");
     EXPECT_EQ(w->TxtFinCellule->text(), "200");
@@ -137,7 +137,7 @@ TEST_P(FrmMPEntreeTest, ReceiptThroughItsBalance) {
     EXPECT_EQ(w->CmbNomMP->currentText(), "");
     EXPECT_EQ(w->TxtNoInt->text(), QString::number(numero.toInt() + 1));
 
-    remplir(w, "1501,5");
+    remplir(w, "1 502");
     bilan("BtnPasBilan");
     w->BtnOK_Click();
     EXPECT_EQ(StocksSerieID(5), serie);
@@ -233,27 +233,40 @@ TEST_P(FrmMPEntreeTest, RefusedOrCancelledWritesNothing) {
 
 // What a delivery cannot be, or its columns cannot hold, is refused with the
 // field message before the balance, and nothing is written; the text fields
-// take no more than their columns.
+// take no more than their columns. A quantity typed but refused says what the
+// field takes ("25t abc" was "not filled in", 1500,5 was stored 1500), and a
+// cell below 1 is no cell (-5 and 0 were stored in the stock tables).
 TEST_P(FrmMPEntreeTest, RefusesWhatTheReceiptCannotHold) {
     qvtest::MainStatusPanels status;
     FrmMPEntree* w = ouvrir("ajoutmp");
     ASSERT_NE(w, nullptr);
+    const QString quantite = QStringLiteral("« Quantité reçue » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647.");
+    const QString cellule = QStringLiteral("« N° de cellule » accepte un nom de cellule d'une seule ligne, ou un numéro de cellule entier à partir de 1, ou rien.");
     const struct {
         const char* quantite;
+        const char* cellule;
         int controles;  // characters
-        const char* message;
+        QString message;
     } cases[] = {
-        {"-800", 0, "La quantité est invalide."},
-        {"2147483648", 0, "La quantité est invalide."},
-        {"800", 256, "Ce texte ne peut dépasser 255 caractères."},
+        {"-800", "3", 0, "La valeur « -800 » est refusée : " + quantite},
+        {"2147483648", "3", 0, "La valeur « 2147483648 » est refusée : " + quantite},
+        {"1500,5", "3", 0, "La valeur « 1500,5 » est refusée : " + quantite},
+        {"100,01", "3", 0, "La valeur « 100,01 » est refusée : " + quantite},
+        {"25t abc", "3", 0, "La valeur « 25t abc » est refusée : " + quantite},
+        {",", "3", 0, "La valeur « , » est refusée : " + quantite},
+        {"  ", "3", 0, QStringLiteral("Le champ 'Quantité' n'est pas renseigné.")},
+        {"800", "-5", 0, "La valeur « -5 » est refusée : " + cellule},
+        {"800", "0", 0, "La valeur « 0 » est refusée : " + cellule},
+        {"800", "3", 256, QStringLiteral("Ce texte ne peut dépasser 255 caractères.")},
     };
     const qint32 ops = GetCount("SELECT COUNT(*) FROM stock_op");
     for (const auto& c : cases) {
         status.panels->setPanelText("MAIN", "");
-        remplir(w, c.quantite);
+        remplir(w, QString::fromUtf8(c.quantite));
+        w->CmbNoCellule->setEditText(QString::fromUtf8(c.cellule));
         w->TxtControles->setPlainText(QString(c.controles, QLatin1Char('c')));
         w->BtnOK_Click();
-        EXPECT_EQ(status.panels->panelText("MAIN"), QString::fromUtf8(c.message)) << c.quantite;
+        EXPECT_EQ(status.panels->panelText("MAIN"), c.message) << c.quantite;
     }
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree"), 0);

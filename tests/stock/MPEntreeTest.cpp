@@ -75,10 +75,16 @@ TEST_P(MPEntreeTest, FieldChecks) {
         {"fine", [](EntreeMP&) {}, RefusEntree::Aucun, ""},
         {"blank name", [](EntreeMP& e) { e.nommp = "  "; }, RefusEntree::NomMP, "Nom de la matière première"},
         {"unknown name", [](EntreeMP& e) { e.nommp = "Avoine"; }, RefusEntree::NomMP, "Nom de la matière première"},
-        {"quantity", [](EntreeMP& e) { e.quantite = "12 t"; }, RefusEntree::Quantite, "Quantité"},
-        {"negative quantity", [](EntreeMP& e) { e.quantite = "-800"; }, RefusEntree::Quantite, "La quantité", RefusEntree::Invalide},
-        {"quantity past 32 bits", [](EntreeMP& e) { e.quantite = "2147483648"; }, RefusEntree::Quantite, "La quantité",
-         RefusEntree::Invalide},
+        // Filled but refused: what the field takes, never "not filled in".
+        {"quantity", [](EntreeMP& e) { e.quantite = "12 t"; }, RefusEntree::Quantite,
+         QString::fromUtf8("La valeur « 12 t » est refusée : « Quantité reçue » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."), RefusEntree::Perso},
+        {"empty quantity", [](EntreeMP& e) { e.quantite = "  "; }, RefusEntree::Quantite, "Quantité"},
+        {"negative quantity", [](EntreeMP& e) { e.quantite = "-800"; }, RefusEntree::Quantite,
+         QString::fromUtf8("La valeur « -800 » est refusée : « Quantité reçue » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."), RefusEntree::Perso},
+        {"quantity past 32 bits", [](EntreeMP& e) { e.quantite = "2147483648"; }, RefusEntree::Quantite,
+         QString::fromUtf8("La valeur « 2147483648 » est refusée : « Quantité reçue » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."), RefusEntree::Perso},
+        {"fraction", [](EntreeMP& e) { e.quantite = "1500,5"; }, RefusEntree::Quantite,
+         QString::fromUtf8("La valeur « 1500,5 » est refusée : « Quantité reçue » accepte un nombre entier de 0 à 2\u00A0147\u00A0483\u00A0647."), RefusEntree::Perso},
         {"largest quantity", [](EntreeMP& e) { e.quantite = "2147483647"; }, RefusEntree::Aucun, ""},
         {"zero", [](EntreeMP& e) { e.quantite = "0"; }, RefusEntree::Aucun, ""},
         {"no cleaning", [](EntreeMP& e) { e.nettoyageIndex = -1; }, RefusEntree::Nettoyage, "Nettoyage"},
@@ -105,11 +111,12 @@ TEST_P(MPEntreeTest, FieldChecks) {
     }
 }
 
-// Typed quantities in whole kg, half to even, either decimal separator.
-TEST(MPEntreeQuantite, RoundsHalfToEven) {
-    EXPECT_EQ(QuantiteEntree("1500,5"), 1500);
-    EXPECT_EQ(QuantiteEntree("1501,5"), 1502);
-    EXPECT_EQ(QuantiteEntree("1501.5"), 1502);
+// Typed quantities in whole kg, never rounded from a fraction.
+TEST(MPEntreeQuantite, WholeKilogramsOnly) {
+    EXPECT_EQ(QuantiteEntree("1500,5"), std::nullopt);
+    EXPECT_EQ(QuantiteEntree("1501.5"), std::nullopt);
+    EXPECT_EQ(QuantiteEntree("1501,0"), 1501);
+    EXPECT_EQ(QuantiteEntree("1 502"), 1502);
     EXPECT_EQ(QuantiteEntree(" 800 "), 800);
     EXPECT_EQ(QuantiteEntree("abc"), std::nullopt);
     EXPECT_EQ(QuantiteEntree(""), std::nullopt);

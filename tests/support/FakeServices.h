@@ -130,9 +130,15 @@ public:
     std::function<bool()> showChooser;
     std::function<void()> showManager;
 
+    // Unset, the login is cancelled.
+    std::function<bool(const QString& target, QString& user, QString& password)> askLogin;
+
     bool ShowConnectionChooser() override { return showChooser && showChooser(); }
     void ShowConnectionManager() override {
         if (showManager) showManager();
+    }
+    bool AskLogin(const QString& target, QString& user, QString& password) override {
+        return askLogin && askLogin(target, user, password);
     }
 };
 

@@ -13,9 +13,10 @@ KorvaneFunctions::MsgAnswer FakeUi::messageBox(const KorvaneFunctions::MsgBoxReq
     return a;
 }
 
-std::optional<QString> FakeUi::inputBox(const QString& prompt, const QString& title, const QString&) {
+std::optional<QString> FakeUi::inputBox(const QString& prompt, const QString& title, const QString& def) {
     prompts.append(prompt);
     inputTitles.append(title);
+    inputDefaults.append(def);
     if (inputs.empty()) return std::nullopt;
     std::optional<QString> a;
     a.swap(inputs.front());

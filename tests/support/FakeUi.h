@@ -33,6 +33,7 @@ public:
     QList<ShownBox> boxes;
     QStringList prompts;
     QStringList inputTitles;  // titles of the input boxes, beside prompts
+    QStringList inputDefaults;  // the text each input box held when it opened
     QList<KorvaneFunctions::FileDialogRequest> fileRequests;
     QStringList dialogTitles;  // window titles of the modal windows shown
     int beeps = 0;

@@ -172,9 +172,12 @@ TEST_P(FrmVIv200Test, LotNumberRepairedThenAnalysedAgain) {
 
     window->ChkPeseesEnreg->click();
     select(102);
-    ui->inputs = {std::nullopt, QString("sept"), QString("7")};
+    // A lot number that is none is said and asked again (it was dropped without a word).
+    ui->inputs = {std::nullopt, QString("sept"), std::nullopt, QString("7")};
     window->CmdModifNoLot->trigger();
     window->CmdModifNoLot->trigger();
+    EXPECT_TRUE(std::any_of(ui->boxes.begin(), ui->boxes.end(),
+                            [](const qvtest::ShownBox& b) { return b.text.contains(QString::fromUtf8("La valeur « sept » est refusée")); }));
     EXPECT_EQ(statuses(), QStringList({"101:57:6", "102:57:6", "103:8:6"}));
     window->CmdModifNoLot->trigger();
     EXPECT_EQ(ui->inputTitles.last(), "Modifier n° de lot");

@@ -157,6 +157,9 @@ void parseDomain(const QStringList& w, Column& col, int line) {
         d.max = 100;
     } else if (kind == QLatin1String("date")) d.kind = Domain::Kind::Date;
     else if (kind == QLatin1String("datetime")) d.kind = Domain::Kind::DateTime;
+    else if (kind == QLatin1String("line")) d.kind = Domain::Kind::Line;
+    else if (kind == QLatin1String("name")) d.kind = Domain::Kind::Name;
+    else if (kind == QLatin1String("cell")) d.kind = Domain::Kind::Cell;
     else fail(line, QStringLiteral("sorte de domaine inconnue « %1 »").arg(w[1]));
     static const QRegularExpression range(QStringLiteral("^(-?\\d+(?:\\.\\d+)?)?\\.\\.(-?\\d+(?:\\.\\d+)?)?$"));
     for (int k = 2; k < w.size() - 1; ++k) {
@@ -176,7 +179,7 @@ void parseDomain(const QStringList& w, Column& col, int line) {
     }
     const bool numeric = d.kind == Domain::Kind::Whole || d.kind == Domain::Kind::Number;
     if (col.isBlob()) fail(line, QStringLiteral("pas de domaine sur une colonne binaire"));
-    if (!numeric && !col.isText()) fail(line, QStringLiteral("une date se garde dans une colonne de texte"));
+    if (!numeric && !col.isText()) fail(line, QStringLiteral("une date ou un texte se garde dans une colonne de texte"));
     if (numeric && col.isText() && !(d.hasMin && d.hasMax))
         fail(line, QStringLiteral("un nombre gardé en texte demande ses deux bornes"));
     if (d.kind == Domain::Kind::Whole && !col.isInteger() && !col.isText())

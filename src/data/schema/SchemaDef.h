@@ -14,7 +14,10 @@ enum class ColType { Int, SmallInt, TinyInt, BigInt, Char, VarChar, Text, Medium
 // (data/Domains.h). `nodomain 'reason'` marks a number or date the program
 // computes itself.
 struct Domain {
-    enum class Kind { Undeclared, None, Whole, Number, Date, DateTime };
+    // Line: a text of one line (no line break, tab or other control character);
+    // Name: such a line that is not blanks only; Cell: a storage cell, a name
+    // or a number from 1.
+    enum class Kind { Undeclared, None, Whole, Number, Date, DateTime, Line, Name, Cell };
     Kind kind = Kind::Undeclared;
     bool hasMin = false, hasMax = false;
     double min = 0, max = 0;  // as written; the column's own limits where not
