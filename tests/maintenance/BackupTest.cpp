@@ -28,6 +28,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QUrl>
 #include <QUrlQuery>
 #include <mutex>
@@ -300,6 +302,39 @@ TEST_P(BackupTest, WindowIsPaintedBeforeEachStep) {
     window.StartBackup("Sauvegarde manuelle", "S", "");
     EXPECT_TRUE(painted.texts.contains("Initialisation...")) << painted.texts.join(" | ").toStdString();
     EXPECT_TRUE(painted.texts.contains("Compression des données...")) << painted.texts.join(" | ").toStdString();
+}
+
+// The window's bar follows the size done; "Annuler" stops the backup where it
+// stands: the previous archive stays as it was, nothing else is left, nothing is sent.
+TEST_P(BackupTest, CancelKeepsThePreviousArchive) {
+    for (const char* k : {"Settings", "Printer", "Log"}) KorvaneFunctions::SaveSetting("Backup", k, "0");
+    for (int i = 0; i < 200; ++i) KorvaneData::Execute("INSERT INTO mp (nommp) VALUES (?)", {QStringLiteral("MP %1").arg(i)});
+    qvtest::TempEnv::writeFile(data + "Backup/database.zip", "previous");
+    FrmKorvaneBackup window;
+    QStringList bar;
+    int reports = 0;
+    // Pressed once the copy has begun and the bar has shown a size.
+    class Watch : public QObject {
+    public:
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && onPaint) onPaint();
+            return false;
+        }
+    } watch;
+    watch.onPaint = [&] {
+        if (!window.BarBackup->format().isEmpty()) bar << window.BarBackup->format();
+        if (window.BarBackup->format().contains(" sur ") && ++reports == 1)
+            window.BtnAnnuler->click();
+    };
+    window.BarBackup->installEventFilter(&watch);
+    window.StartBackup("Sauvegarde manuelle", "B", "");
+    ASSERT_EQ(ui->boxes.size(), 1) << bar.join(" | ").toStdString();
+    EXPECT_EQ(ui->boxes[0].text, "Sauvegarde interrompue à votre demande. Les sauvegardes précédentes sont gardées.");
+    EXPECT_EQ(zipt::readAll(data + "Backup/database.zip"), "previous");
+    EXPECT_EQ(backupFolder(), QStringList{"database.zip"});
+    EXPECT_TRUE(http.requests().isEmpty());
+    EXPECT_FALSE(bar.filter(" sur ").isEmpty()) << bar.join(" | ").toStdString();
 }
 
 // At the end the status bar says what was saved and where; a backup without
