@@ -437,16 +437,9 @@ void StoredPairCheck::Check(const QVariant& stored) const {
 }
 
 std::optional<double> NumberText(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(QChar(KorvaneFunctions::ThousandsSeparator));
-    t.remove(QChar(0x202F));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    static const QRegularExpression shape(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    if (!shape.match(t).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    return d;
+    // The typed number's grammar, but for an exponent: a file writes its figures out.
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return std::nullopt;
+    return KorvaneFunctions::ReadNumber(text);
 }
 
 QString FrenchNumber(double x) { return frenchNumber(x); }

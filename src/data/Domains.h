@@ -84,9 +84,8 @@ public:
     StoredAsFound& operator=(const StoredAsFound&) = delete;
 };
 
-// A number as a user types it or a file writes it: blanks around, "." or ","
-// as decimal mark, a sign, thousands separated by a non-breaking blank; no
-// exponent, no "&H", nothing after it. nullopt when the text is none.
+// A number as a file writes it: what a user may type (KorvaneFunctions::ReadNumber)
+// but an exponent. nullopt when the text is none.
 std::optional<double> NumberText(const QString& text);
 // A number as the French clerk reads it: "99 999,99", "-250".
 QString FrenchNumber(double x);
