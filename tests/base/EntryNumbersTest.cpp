@@ -53,7 +53,9 @@ TEST(EntryNumbersTest, ReadsWhatAClerkWritesAndNothingElse) {
     for (const auto& c : cases) {
         const std::optional<double> read = KorvaneFunctions::ReadNumber(QString::fromUtf8(c.typed));
         EXPECT_EQ(read, c.read) << c.typed;
-        if (read && *read == 0) EXPECT_FALSE(std::signbit(*read)) << c.typed << ": no negative zero";
+        if (read && *read == 0) {
+            EXPECT_FALSE(std::signbit(*read)) << c.typed << ": no negative zero";
+        }
     }
 }
 
