@@ -462,7 +462,7 @@ void dropDatabase(const QString& target) {
 // The round trip of a backup: the archive made halfway through the run, while
 // the workstations write, restored after it into a new site, which must hold
 // every invariant and the rows of the archive's snapshot. Its failures.
-int restoreRoundTrip(const QString& server, const QString& name, const QString& zip, const qvws::ArchiveMade& made, const qvtest::FakeUi* ui) {
+int restoreRoundTrip(const QString& server, const QString& name, const QString& zip, const qvws::ArchiveMade& made) {
     const QString target = server + QLatin1Char('/') + name;
     QString error;
     if (!qvbench::ConnectTarget(target, &error)) {
@@ -501,8 +501,7 @@ int restoreRoundTrip(const QString& server, const QString& name, const QString& 
     return failures;
 }
 
-int driver(const QString& engine, int workstations, int seconds, int slice, std::optional<quint32> seed, bool roundTrip,
-           const qvtest::FakeUi* ui) {
+int driver(const QString& engine, int workstations, int seconds, int slice, std::optional<quint32> seed, bool roundTrip) {
     const QString server = serverOf(engine);
     if (server.isEmpty()) {
         std::printf("workstations_soak: no %s test server (QUIVERTON_TEST_%s unset): skipped\n", qPrintable(engine),
@@ -666,7 +665,7 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
     int roundTripFailures = 0;
     if (roundTrip) {
         roundTripFailures = archived && archived->ok
-                                ? restoreRoundTrip(server, target.section(QLatin1Char('/'), -1) + QStringLiteral("_r"), zip, *archived, ui)
+                                ? restoreRoundTrip(server, target.section(QLatin1Char('/'), -1) + QStringLiteral("_r"), zip, *archived)
                                 : 1;
     }
     // A save that broke a rule of several workstations fails the run like a violation.
@@ -714,6 +713,5 @@ int main(int argc, char** argv) {
     const QString workstations = qEnvironmentVariable("QV_SOAK_WORKSTATIONS", value("--workstations", "8"));
     const QString seconds = qEnvironmentVariable("QV_SOAK_SECONDS", value("--seconds", "600"));
     const QString seed = qEnvironmentVariable("QV_SOAK_SEED", value("--random", {}));
-    return driver(engine, workstations.toInt(), seconds.toInt(), value("--slice", "100").toInt(), seedOf(seed), args.contains("--roundtrip"),
-                  fake);
+    return driver(engine, workstations.toInt(), seconds.toInt(), value("--slice", "100").toInt(), seedOf(seed), args.contains("--roundtrip"));
 }

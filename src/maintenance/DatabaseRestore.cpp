@@ -22,6 +22,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -812,7 +813,16 @@ QString DescribeWorkstation(const ConnectedWorkstation& w) {
 }
 
 QList<ConnectedWorkstation> OtherWorkstations() {
-    if (mariaDb() || KorvaneData::DBType == QLatin1String("psql")) return serverSessions();
+    if (mariaDb() || KorvaneData::DBType == QLatin1String("psql")) {
+        // A client that has just quit (the backup's own dump tool) leaves the
+        // server's list a moment later: only those still there after it count.
+        QList<ConnectedWorkstation> now = serverSessions();
+        for (int wait = 0; wait < 20 && !now.isEmpty(); ++wait) {
+            QThread::msleep(50);
+            now = serverSessions();
+        }
+        return now;
+    }
     if (KorvaneData::DBServer.isEmpty()) return {};
     return ProcessesHolding(KorvaneData::DBServer);
 }

@@ -86,7 +86,7 @@ TEST(IncomingFileTest, ReadsAcrossTheBlocks) {
         }
 }
 
-// Numbers as a clerk types them: the same grammar for a file.
+// Numbers as a clerk types them: the same grammar for a file, but an exponent.
 TEST(IncomingFileTest, NumbersAsTyped) {
     const struct {
         const char* text;
@@ -94,7 +94,7 @@ TEST(IncomingFileTest, NumbersAsTyped) {
     } cases[] = {
         {"12,5", 12.5}, {"12.5", 12.5},   {" -0.3 ", -0.3}, {"+7", 7},        {",5", 0.5},         {"1\u00a0000", 1000},
         {"&H10", {}},   {"1e3", {}},      {"1E3", {}},      {"12,5,1", {}},   {"", {}},            {"abc", {}},
-        {"12%", {}},    {"0x10", {}},     {"inf", {}},      {"- 5", {}},      {"1 000", {}},       {"5-", {}},
+        {"12%", {}},    {"0x10", {}},     {"inf", {}},      {"- 5", {}},      {"1 000", 1000},     {"5-", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(KorvaneData::NumberText(QString::fromUtf8(c.text)), c.value) << c.text;
 }

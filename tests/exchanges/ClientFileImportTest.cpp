@@ -114,12 +114,12 @@ TEST_P(ClientFileImportTest, ValuesOutsideTheirColumnsWriteNothing) {
         const char* says;
     } cases[] = {
         {{{4, QString(60, 'N')}, {5, QString(60, 'P')}, {65, "7"}}, "champ « Nom (champs 4 et 5) », la valeur"},
-        {{{8, "35000-35999"}, {65, "7"}}, "champ « Code postal (champ 8) »"},
-        {{{9, QString(51, 'V')}, {65, "7"}}, "champ « Commune (champ 9) »"},
-        {{{69, "02 99 00 00 01 00 00 00"}, {65, "7"}}, "champ « Téléphone (champ 69) »"},
-        {{{65, "-5"}}, "champ « N° de commercial (champ 65) », la valeur « -5 » est refusée ; il accepte un nombre entier de 1"},
-        {{{65, "&H10"}}, "champ « N° de commercial (champ 65) »"},
-        {{{65, "2,5"}}, "champ « N° de commercial (champ 65) »"},
+        {{{4, "MARTIN"}, {8, "35000-35999"}, {65, "7"}}, "champ « Code postal (champ 8) »"},
+        {{{4, "MARTIN"}, {9, QString(51, 'V')}, {65, "7"}}, "champ « Commune (champ 9) »"},
+        {{{4, "MARTIN"}, {69, "02 99 00 00 01 00 00 00"}, {65, "7"}}, "champ « Téléphone (champ 69) »"},
+        {{{4, "MARTIN"}, {65, "-5"}}, "champ « N° de commercial (champ 65) », la valeur « -5 » est refusée ; il accepte un nombre entier de 1"},
+        {{{4, "MARTIN"}, {65, "&H10"}}, "champ « N° de commercial (champ 65) »"},
+        {{{4, "MARTIN"}, {65, "2,5"}}, "champ « N° de commercial (champ 65) »"},
     };
     for (const auto& c : cases) {
         local({dupont, record("0001050", c.fields)});
