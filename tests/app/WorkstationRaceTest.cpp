@@ -294,6 +294,7 @@ TEST_P(WorkstationRaceTest, LoadAddedWhileNoteMadeGetsTheNote) {
 
     Execute("DELETE FROM bl WHERE idplanning = ?", {trip});
     Execute("DELETE FROM commande_planning WHERE idproduit = ?", {ajoutee});
+    Execute("UPDATE commande_produit SET statutproduit = '1' WHERE idproduit IN (?, ?)", {chargee, ajoutee});  // back on no note
     const QString other = interleaved("bl_tournee", [&] {
         Planning::AjouterCharge(trip, ajoutee, 1, Planning::DecisionCharge(trip, ajoutee));
     }, 2);
@@ -983,7 +984,11 @@ TEST_P(WorkstationRaceTest, NoteFromAnEditorOpenedBeforeIsRefusedWhenItsLoadsCha
 // requirement itself refuses; an equipped truck takes the load.
 TEST_P(WorkstationRaceTest, LoadDecidedBeforeARequirementOfFullEmptyingIsRefused) {
     const qint32 trip = qvws::FirstMoveTrip + 1, ligne = qvws::MoveLine(0);
-    insertRow("cdc", {{"idcdc", 90}, {"titrecdc", "Soak vidange"}, {"textecdc", ""}, {"vidangecamion", "1"}});
+    // The shared rows' requirement of full emptying.
+    ASSERT_EQ(count("SELECT COUNT(*) FROM cdc WHERE idcdc = 90 AND vidangecamion = '1'"), 1);
+    // The line on no trip yet, as the picker offers it.
+    Execute("DELETE FROM commande_planning WHERE idproduit = ?", {ligne});
+    Execute("UPDATE commande_produit SET statutproduit = '0' WHERE idproduit = ?", {ligne});
     const KorvaneData::Precondition decided = Planning::DecisionCharge(trip, ligne);
     EXPECT_EQ(runOther("cdc_vidange"), "OK");
     ASSERT_TRUE(Planning::VidangeRequise(ligne));
@@ -1005,7 +1010,8 @@ TEST_P(WorkstationRaceTest, LoadDecidedBeforeARequirementOfFullEmptyingIsRefused
 // was gone, unseen. Now the save reads the card again under the client's
 // lock and refuses.
 TEST_P(WorkstationRaceTest, CardSavedOverAnotherWorkstationsChangeIsRefused) {
-    insertRow("cdc", {{"idcdc", 90}, {"titrecdc", "Soak vidange"}, {"textecdc", ""}, {"vidangecamion", "1"}});
+    // The shared rows' requirement of full emptying.
+    ASSERT_EQ(count("SELECT COUNT(*) FROM cdc WHERE idcdc = 90 AND vidangecamion = '1'"), 1);
     const qint32 idclient = 2;
     const KorvaneData::Precondition lue = Clients::DecisionFiche(idclient);
     std::optional<Clients::FicheClient> fiche = Clients::LireFiche(idclient);
