@@ -270,9 +270,18 @@ TransferOutcome AppendTransferText(const QString& path, const QString& text) {
         });
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Nothing went: the send recorded for it is taken back, so that the next send writes it.
+        if (key)
+            KorvaneData::CommitApart([&](const QSqlDatabase& db) {
+                const QString sql = QStringLiteral("DELETE FROM envoi_facturation WHERE programme = ? AND numbl = ?");
+                const QVariantList params{programmeName(key->programme), key->note.toInt()};
+                if (db.connectionName() == KorvaneData::DBConnection().connectionName()) KorvaneData::Execute(sql, params);
+                else KorvaneData::ExecOn(db, sql, params);
+            });
         KorvaneFunctions::Raise(QFileInfo(path).dir().exists() ? KorvaneFunctions::Err::FileAccess : KorvaneFunctions::Err::PathNotFound,
                   QStringLiteral("Erreur d'accès au fichier « %1 » : %2").arg(path, file.errorString()));
+    }
     // One write of the whole note, so that its lines stay together in the file.
     if (file.write(bytes) != bytes.size() || !file.flush())
         KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'écriture du fichier « %1 » : %2").arg(path, file.errorString()));

@@ -22,7 +22,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -813,16 +812,7 @@ QString DescribeWorkstation(const ConnectedWorkstation& w) {
 }
 
 QList<ConnectedWorkstation> OtherWorkstations() {
-    if (mariaDb() || KorvaneData::DBType == QLatin1String("psql")) {
-        // A client that has just quit (the backup's own dump tool) leaves the
-        // server's list a moment later: only those still there after it count.
-        QList<ConnectedWorkstation> now = serverSessions();
-        for (int wait = 0; wait < 20 && !now.isEmpty(); ++wait) {
-            QThread::msleep(50);
-            now = serverSessions();
-        }
-        return now;
-    }
+    if (mariaDb() || KorvaneData::DBType == QLatin1String("psql")) return serverSessions();
     if (KorvaneData::DBServer.isEmpty()) return {};
     return ProcessesHolding(KorvaneData::DBServer);
 }

@@ -194,7 +194,8 @@ QString copyServerImage(DbKind kind, const QString& image, const Recipe& recipe,
                    << QStringLiteral("USE %1").arg(database) << QStringLiteral("SET foreign_key_checks = 0") << recipe.statements;
         for (const QString& table : recipe.filled)
             statements << QStringLiteral("INSERT INTO `%1` SELECT * FROM %2.`%1`").arg(table, image);
-        statements << QStringLiteral("SET foreign_key_checks = 1");
+        // Left in the copy, this connection would count as another workstation on it.
+        statements << QStringLiteral("SET foreign_key_checks = 1") << QStringLiteral("USE information_schema");
     }
     QSqlQuery q(db);
     for (const QString& sql : statements)
