@@ -639,7 +639,7 @@ Outcome headerThroughEditor(qint32 trip, int ws) {
     return o;
 }
 
-// The client card opened on the client, the specification ticked in its
+// The client card opened on the client, the cahier des charges ticked in its
 // list, OK. The key: "round|E|ms", when the card was saved.
 Outcome requirementThroughCard(qint32 idclient, int round) {
     Outcome o;
@@ -686,7 +686,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             o = noteThroughEditor(trip, NoteLine(round), round);
         }
     } else if (kind == "vidange_client") {
-        // The client's card given a specification requiring full emptying,
+        // The client's card given a cahier des charges requiring full emptying,
         // while trip editors load its lines on a truck not equipped for it.
         if (ws % 4 == 0) o = requirementThroughCard(VidClient(round), round);
         else o = loadThroughEditor(VidTrip(round), ws % 4, VidLine(round, ws % 4), round);

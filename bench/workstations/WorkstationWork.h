@@ -105,7 +105,7 @@ constexpr int NoteClient = 10;
 inline int NoteTrip(int r) { return 70000 + r; }
 inline int NoteOrder(int r) { return 1300000 + r; }
 inline int NoteLine(int r) { return 10000000 + 10 * r; }
-// A client per round whose card is given a specification requiring full
+// A client per round whose card is given a cahier des charges requiring full
 // emptying while trip editors load its three lines VidLine(round, 1..3) on
 // trip VidTrip(round), whose truck is not equipped.
 inline int VidClient(int r) { return 600000 + r; }
