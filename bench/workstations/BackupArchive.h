@@ -1,13 +1,8 @@
 #pragma once
-// A database archive of the connected site, as the backup makes
-// "Backup/database.zip": the engine's consistent copy taken while
-// workstations keep writing (mariadb-dump --single-transaction, pg_dump -Fc
-// on an exported snapshot, SQLite's VACUUM INTO) and its "backup.ini", whose
-// [Rows] are counted in the very snapshot the copy was taken from.
-//
-// It stands in for Maintenance::MakeArchive('B', …) in the restore's tests
-// and the round trip of the soak; once the backup writes this archive
-// itself, they call that instead.
+// A database archive of the connected site at a path of the caller's: the
+// backup's own copy (Maintenance::CopyDatabase, checked as the backup checks
+// it) packed as "Backup/database.zip" is, with the rows its backup.ini counted
+// in the copy's snapshot: for the restore's tests and the soak's round trip.
 #include <QMap>
 #include <QString>
 
