@@ -194,12 +194,14 @@ void logLines(const QString& statement, const DbFailure& f) {
 
 // Inside a save that handles them, another workstation's lock or key goes up
 // as a Conflict, with no box: the save retries, or says what happened.
+// Elsewhere a lock still held by another workstation after the wait is told
+// as such (nothing was written), never in the engine's words.
 void raiseConflict(const QSqlError& error) {
-    if (KorvaneFunctions::ConflictScopes == 0) return;
     const std::optional<KorvaneFunctions::Conflict::Kind> kind = ConflictOf(CurrentDialect(), error);
     if (!kind) return;
     const DbFailure d = DbFailureOf(error);
-    throw KorvaneFunctions::Conflict(*kind, d.number, d.description);
+    if (KorvaneFunctions::ConflictScopes > 0) throw KorvaneFunctions::Conflict(*kind, d.number, d.description);
+    if (*kind == KorvaneFunctions::Conflict::Kind::Lock) throw KorvaneFunctions::Refusal(d.number, MessageVerrou);
 }
 
 // The other date of each row the UPDATE changes, read on its connection

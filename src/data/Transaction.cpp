@@ -72,6 +72,12 @@ void Transaction::begin(const QSqlDatabase& db, Reads reads) {
             const auto fail = [&](const QSqlError& error) {
                 states().remove(m_connection);
                 const DbFailure f = DbFailureOf(error);
+                // Another workstation holding the database past the wait: retried by
+                // the save that handles it, else told as such, not in the engine's words.
+                if (ConflictOf(dialect, error) == KorvaneFunctions::Conflict::Kind::Lock) {
+                    if (KorvaneFunctions::ConflictScopes > 0) throw KorvaneFunctions::Conflict(KorvaneFunctions::Conflict::Kind::Lock, f.number, f.description);
+                    throw KorvaneFunctions::Refusal(f.number, MessageVerrou);
+                }
                 throw KorvaneFunctions::KvError(f.number, f.description);
             };
             // MariaDB's level is given for the next transaction, PostgreSQL's as the first statement of it.
@@ -79,7 +85,17 @@ void Transaction::begin(const QSqlDatabase& db, Reads reads) {
                 QSqlQuery q(conn);
                 if (!q.exec(dialect.snapshotBeforeBeginSql())) fail(q.lastError());
             }
-            if (!conn.transaction()) fail(conn.lastError());
+            // SQLite: a deferred transaction that read before another
+            // workstation's commit can never write (its snapshot is stale,
+            // waiting does not help), so the write lock is taken first,
+            // waiting for it up to the busy timeout. A snapshot's reads take
+            // none: they would keep every other workstation's saves waiting.
+            if (!snapshot && conn.driverName() == QLatin1String("QSQLITE")) {
+                QSqlQuery q(conn);
+                if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) fail(q.lastError());
+            } else if (!conn.transaction()) {
+                fail(conn.lastError());
+            }
             if (snapshot && !dialect.snapshotAfterBeginSql().isEmpty()) {
                 QSqlQuery q(conn);
                 if (!q.exec(dialect.snapshotAfterBeginSql())) {

@@ -11,7 +11,11 @@
 // and raises). On an engine or table type without transactions the guard
 // changes nothing. The outermost guard on the shared connection first re-opens
 // a connection the server has already dropped; nothing inside a transaction
-// is ever run again.
+// is ever run again. On SQLite the outermost guard takes the write lock as
+// it opens (a snapshot guard, which reads, does not): a transaction that read
+// before another workstation's commit could never write. A lock still held by
+// another workstation after the engine's wait is a KorvaneFunctions::Refusal
+// with MessageVerrou (a Conflict inside RetryOnConflict).
 #include "base/Conflict.h"
 
 #include <QSqlDatabase>
