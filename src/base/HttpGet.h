@@ -5,7 +5,8 @@
 
 namespace KorvaneFunctions {
 
-// Timeout of every HTTP request, in milliseconds (workstation setting "Main"/"HTTPTimeout", seconds).
+// Timeout of every HTTP request, in milliseconds (workstation setting "Main"/"HTTPTimeout", seconds);
+// for a file's download, the longest silence of the peer (Http::download).
 inline int HttpTimeoutMs = 30000;
 
 // How a reply body is read as text: the maker's web service answers in
@@ -23,6 +24,14 @@ enum class HttpOutcome { Unsent, Answered, Unanswered };
 QString HTTPGet(const QString& address, const QString& userAgent, bool processEvents, HttpOutcome& outcome);
 // The same, keeping the raw bytes (downloads).
 QByteArray HTTPGetBytes(const QString& address, const QString& userAgent, bool processEvents);
+
+// One GET of a file (base/Platform.h's HttpResult), however long it takes:
+// timeoutMs bounds the connection and each silence of the peer (no byte
+// received), not the whole transfer, so that a large archive on a slow line
+// completes while a dead peer is still given up. SetHttpProgress's progress
+// is told as for any request.
+struct HttpResult;
+HttpResult HttpDownload(const QString& url, const QString& userAgent, int timeoutMs, bool processEvents);
 
 // "XXXX-XXXX" from the installation's identifier, "0" when unreadable.
 QString GetMachineID();

@@ -1,5 +1,7 @@
 #include "base/Platform.h"
 
+#include "base/HttpGet.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -72,6 +74,10 @@ namespace {
 struct CurlTransfer {
     QByteArray body;
     bool processEvents = false;
+    // A download given up when no byte came for stallMs (0: the whole request is timed instead).
+    int stallMs = 0;
+    curl_off_t lastReceived = -1;
+    QElapsedTimer sinceLastByte;
 };
 
 size_t onData(char* ptr, size_t size, size_t n, void* user) {
@@ -88,6 +94,15 @@ HttpProgress& httpProgress() {
 int onProgress(void* user, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
     auto* t = static_cast<CurlTransfer*>(user);
     if (t->processEvents) QCoreApplication::processEvents();
+    if (t->stallMs > 0) {
+        if (received != t->lastReceived) {
+            t->lastReceived = received;
+            t->sinceLastByte.start();
+        } else if (t->sinceLastByte.hasExpired(t->stallMs)) {
+            t->body.clear();
+            return 1;
+        }
+    }
     // Non-zero asks curl to stop the transfer.
     return httpProgress() && !httpProgress()(qint64(received), qint64(expected)) ? 1 : 0;
 }
@@ -101,7 +116,9 @@ void curlGlobalInit() {
 
 void SetHttpProgress(HttpProgress progress) { httpProgress() = std::move(progress); }
 
-HttpResult Http::get(const QString& url, const QString& userAgent, int timeoutMs, bool processEvents) {
+namespace {
+
+HttpResult curlGet(const QString& url, const QString& userAgent, int timeoutMs, bool processEvents, bool stallOnly) {
     curlGlobalInit();
     HttpResult result;
     CURL* curl = curl_easy_init();
@@ -123,7 +140,10 @@ HttpResult Http::get(const QString& url, const QString& userAgent, int timeoutMs
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(qMax(1, timeoutMs)));
+    // A large file on a slow line may take far longer than any fixed limit:
+    // a download is only given up when the peer stops sending.
+    if (stallOnly) transfer.stallMs = qMax(1, timeoutMs);
+    else curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(qMax(1, timeoutMs)));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, timeoutMs)));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -149,6 +169,16 @@ HttpResult Http::get(const QString& url, const QString& userAgent, int timeoutMs
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return result;
+}
+
+}  // namespace
+
+HttpResult Http::get(const QString& url, const QString& userAgent, int timeoutMs, bool processEvents) {
+    return curlGet(url, userAgent, timeoutMs, processEvents, false);
+}
+
+HttpResult HttpDownload(const QString& url, const QString& userAgent, int timeoutMs, bool processEvents) {
+    return curlGet(url, userAgent, timeoutMs, processEvents, true);
 }
 
 bool Network::canConnect(const QString& host, const QString& port, int timeoutMs) const {

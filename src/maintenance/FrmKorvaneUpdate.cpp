@@ -295,7 +295,7 @@ void FrmKorvaneUpdate::BtnUpdate_Click() {
         QString why;
         KorvaneFunctions::HttpResult got;
         if (KorvaneFunctions::TrustedServiceAddress(installer, service, &why))
-            got = KorvaneFunctions::SysHttp().get(installer, KorvaneData::ProductTitle, KorvaneFunctions::HttpTimeoutMs, false);
+            got = KorvaneFunctions::HttpDownload(installer, KorvaneData::ProductTitle, KorvaneFunctions::HttpTimeoutMs, false);
         const QString landed = got.finalUrl.isEmpty() ? installer : got.finalUrl;
         if (!got.ok || got.body.isEmpty() || !KorvaneFunctions::TrustedServiceAddress(landed, service, &why)) {
             LblUpdate->setText(QStringLiteral("Erreur lors du téléchargement."));
@@ -408,7 +408,7 @@ void FrmKorvaneUpdate::LstRestore_DblClick() {
                 return gauge.show(QStringLiteral("Téléchargement de la sauvegarde"), received, expected);
             });
             const auto noMore = qScopeGuard([] { KorvaneFunctions::SetHttpProgress({}); });
-            got = KorvaneFunctions::SysHttp().get(row.address, KorvaneData::ProductTitle, KorvaneFunctions::HttpTimeoutMs, true);
+            got = KorvaneFunctions::HttpDownload(row.address, KorvaneData::ProductTitle, KorvaneFunctions::HttpTimeoutMs, true);
         }
         if (gauge.stopped()) {
             KorvaneFunctions::StatusText(QStringLiteral("La restauration a été interrompue"), KorvaneFunctions::IconError2, 5000);

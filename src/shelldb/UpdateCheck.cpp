@@ -108,7 +108,7 @@ void CheckNewVersion() {
         QFile::remove(target);
         KorvaneFunctions::StatusText(QStringLiteral("Téléchargement de la nouvelle version..."), KorvaneFunctions::IconWait1, 0);
         QCoreApplication::processEvents();
-        const KorvaneFunctions::HttpResult got = KorvaneFunctions::SysHttp().get(installer, kTitle, HttpTimeoutMs, true);
+        const KorvaneFunctions::HttpResult got = KorvaneFunctions::HttpDownload(installer, kTitle, HttpTimeoutMs, true);
         const QByteArray data = got.ok ? got.body : QByteArray();
         if (data.isEmpty()) {
             KorvaneFunctions::StatusNormal();

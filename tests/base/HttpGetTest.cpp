@@ -4,6 +4,7 @@
 #include "base/Platform.h"
 
 #include <QElapsedTimer>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace KorvaneFunctions;
@@ -88,6 +89,43 @@ TEST(HTTPGet, SilentServerGivesEmptyTextAfterTheTimeout) {
     EXPECT_EQ(HTTPGet(http.url("update/"), "Korvane", false), QString());
     EXPECT_LT(t.elapsed(), 15000);  // far below the 30 s default: the setting was used
     EXPECT_TRUE(http.waitForRequests(1, 1000));
+}
+
+// A file on a slow line: longer in all than the setting, never silent that long.
+// The download completes; a peer that falls silent is still given up.
+TEST(HttpDownload, OnlyASilenceOfThePeerEndsIt) {
+    TimeoutGuard timeout(1000);
+    QByteArray file;
+    for (int i = 0; file.size() < 64 * 1024; ++i) file += "octet " + QByteArray::number(i) + "\n";
+    HttpFake http;
+    HttpFakeResponse slowLine{200, file};
+    slowLine.pieces = 8;
+    slowLine.pieceDelayMs = 350;
+    http.enqueue(slowLine);
+    const HttpResult slow = HttpDownload(http.url("sauvegarde.zip"), "Korvane", HttpTimeoutMs, false);
+    ASSERT_TRUE(slow.ok) << slow.error.toStdString();
+    EXPECT_EQ(slow.status, 200);
+    EXPECT_EQ(slow.body, file);
+
+    std::vector<qint64> told;
+    SetHttpProgress([&](qint64 received, qint64) {
+        if (told.empty() || told.back() != received) told.push_back(received);
+        return true;
+    });
+    HttpFakeResponse deadPeer{200, file};
+    deadPeer.pieces = 8;
+    deadPeer.silentAfterPieces = 2;
+    http.enqueue(deadPeer);
+    const HttpResult dead = HttpDownload(http.url("sauvegarde.zip"), "Korvane", HttpTimeoutMs, false);
+    SetHttpProgress({});
+    EXPECT_FALSE(dead.ok);
+    EXPECT_TRUE(dead.body.isEmpty());
+    // The progress saw the part that came before the silence.
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), 2 * ((file.size() + 7) / 8));
+
+    // A connection that is never made is given up as well.
+    EXPECT_FALSE(HttpDownload(HttpFake::closedPortUrl("sauvegarde.zip"), "Korvane", HttpTimeoutMs, false).ok);
 }
 
 TEST(HTTPGet, UnreachableAddressGivesEmptyText) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -210,7 +211,24 @@ void HttpFake::serve(int fd) {
     if (resp.status / 100 == 3) out += "Location: " + resp.body + "\r\n";
     out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
-    out += resp.body;
+    const int pieces = std::max(1, resp.pieces);
+    const qsizetype size = (resp.body.size() + pieces - 1) / pieces;
+    for (int i = 0; i < pieces; ++i) {
+        if (resp.silentAfterPieces > 0 && i == resp.silentAfterPieces) {
+            sendAll(fd, out);
+            m_held.push_back(fd);
+            return;
+        }
+        if (resp.pieceDelayMs > 0) {
+            sendAll(fd, out);
+            out.clear();
+            if (!waitReadable(-1, resp.pieceDelayMs) && m_stop) {
+                ::close(fd);
+                return;
+            }
+        }
+        out += resp.body.mid(i * size, size);
+    }
     sendAll(fd, out);
     ::shutdown(fd, SHUT_WR);
     ::close(fd);

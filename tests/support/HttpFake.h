@@ -27,6 +27,11 @@ struct HttpFakeResponse {
     QByteArray body;
     int delayMs = 0;  // wait before answering
     QByteArray contentType = "text/html";  // for a 3xx status, the body is sent as the Location header
+    // A slow line: the body in that many pieces, each after a pause (the first too).
+    int pieces = 1;
+    int pieceDelayMs = 0;
+    // A peer that dies: after that many pieces nothing more, the connection held open.
+    int silentAfterPieces = 0;
 };
 
 struct HttpFakeRequest {
