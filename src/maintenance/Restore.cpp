@@ -59,13 +59,6 @@ QList<RestoreRow> ParseRestoreList(const QString& reply) {
     return rows;
 }
 
-QList<qint64> ConnectionsToEnd(const QList<std::pair<qint64, QVariant>>& processList) {
-    QList<qint64> ids;
-    for (const auto& [id, info] : processList)
-        if (!info.isNull() && info.toString() != QLatin1String("SHOW PROCESSLIST")) ids << id;
-    return ids;
-}
-
 QString RestoreArchivePath() { return KorvaneFunctions::DataPath + QStringLiteral("restore.zip"); }
 
 namespace {

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <functional>
 
 namespace Maintenance {
@@ -31,11 +30,6 @@ QString RestoreListAddress();
 QList<RestoreRow> ParseRestoreList(const QString& reply);
 QString KindText(const QString& letter);
 QString VersionText(const QString& version);
-
-// The server threads running a statement, except the one running SHOW
-// PROCESSLIST (ours). Rows are (Id, Info). A database restore no longer ends
-// them: it refuses while any other workstation is connected (OtherWorkstations).
-QList<qint64> ConnectionsToEnd(const QList<std::pair<qint64, QVariant>>& processList);
 
 // The local copy of a downloaded archive: DataPath + "restore.zip".
 QString RestoreArchivePath();

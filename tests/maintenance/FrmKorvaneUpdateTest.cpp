@@ -380,12 +380,6 @@ TEST_P(FrmKorvaneUpdateTest, RestoresTheDatabaseFile) {
     EXPECT_EQ(KorvaneData::GetStringValue("SELECT valeurparam FROM parametre WHERE nomparam = ?", "", {"Restauration"}), "avant");
 }
 
-TEST_P(FrmKorvaneUpdateTest, ServerThreadsToEnd) {
-    const QList<qint64> ids = Maintenance::ConnectionsToEnd(
-        {{4, QVariant()}, {5, "SHOW PROCESSLIST"}, {6, "SELECT SLEEP(100)"}, {7, "UPDATE mp SET afficher = 1"}});
-    EXPECT_EQ(ids, QList<qint64>({6, 7}));
-}
-
 INSTANTIATE_TEST_SUITE_P(Db, FrmKorvaneUpdateTest, ::testing::Values(qvtest::DbKind::SQLite), qvtest::DbKindParamName());
 
 }  // namespace
