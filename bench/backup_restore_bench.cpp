@@ -1,6 +1,6 @@
-// The database archive of a generated mill, made as the backup makes it, and
-// its restore into a new site: times, the archive's size, and the restored
-// site's rows against those the archive counted.
+// The database archive of a generated mill, made by the backup itself, and
+// its restore into a new site as from the restore list: times, the archive's
+// size, and the restored site's rows against those the archive counted.
 //
 //   ./build/bench/backup_restore_bench [--scale 1.0] [--seed 42] <target>
 //   target: sqlite:/path/mill.db | mysql://user:pass@host:port/db | psql://user:pass@host:port/db
@@ -12,12 +12,11 @@
 #include "MakeMill.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
-#include "maintenance/DatabaseRestore.h"
+#include "maintenance/Restore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -39,11 +38,10 @@ int main(int argc, char** argv) {
         const qvbench::MillReport r = qvbench::MakeMill(args.scale, args.seed);
         std::printf("mill at scale %g made in %.1f s\n", args.scale, r.seconds);
     }
-    QTemporaryDir folder;
-    const QString zip = folder.filePath(QStringLiteral("database.zip"));
     QElapsedTimer t;
     t.start();
-    const qvws::ArchiveMade made = qvws::MakeDatabaseArchive(zip);
+    const qvws::ArchiveMade made = qvws::MakeDatabaseArchive();
+    const QString zip = made.path;
     if (!made.ok) {
         std::fprintf(stderr, "backup_restore_bench: no archive: %s\n", qPrintable(made.error));
         return 1;
@@ -58,7 +56,7 @@ int main(int argc, char** argv) {
     }
     t.restart();
     QString why;
-    if (!Maintenance::RestoreDatabase(zip, QString(), &why)) {
+    if (!Maintenance::ExtractRestore(QStringLiteral("Base"), zip, QString(), &why)) {
         std::fprintf(stderr, "backup_restore_bench: restore failed: %s\n", qPrintable(why));
         return 1;
     }

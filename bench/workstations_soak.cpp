@@ -19,9 +19,10 @@
 // kind of work and the same rows, so that they meet. Ends with 1 on any
 // invariant violation.
 //
-// With --roundtrip, a backup's archive is made halfway through, while the
-// workstations write, and restored at the end into a new site, which must
-// hold every invariant and the rows the archive counted in its snapshot.
+// With --roundtrip, the backup makes its database archive halfway through,
+// while the workstations write, and it is restored at the end into a new
+// site as from the restore list, which must hold every invariant and the
+// rows the archive counted in its snapshot.
 #include "data/SiteSettings.h"
 #include "HeadlessRun.h"
 #include "MakeMill.h"
@@ -29,6 +30,7 @@
 #include "WorkstationWork.h"
 #include "BackupArchive.h"
 #include "maintenance/DatabaseRestore.h"
+#include "maintenance/Restore.h"
 
 #include "clients/ClientServices.h"
 #include "data/AppData.h"
@@ -462,7 +464,7 @@ void dropDatabase(const QString& target) {
 // The round trip of a backup: the archive made halfway through the run, while
 // the workstations write, restored after it into a new site, which must hold
 // every invariant and the rows of the archive's snapshot. Its failures.
-int restoreRoundTrip(const QString& server, const QString& name, const QString& zip, const qvws::ArchiveMade& made) {
+int restoreRoundTrip(const QString& server, const QString& name, const qvws::ArchiveMade& made) {
     const QString target = server + QLatin1Char('/') + name;
     QString error;
     if (!qvbench::ConnectTarget(target, &error)) {
@@ -473,7 +475,8 @@ int restoreRoundTrip(const QString& server, const QString& name, const QString& 
     QElapsedTimer took;
     took.start();
     QString why;
-    if (!Maintenance::RestoreDatabase(zip, QString(), &why)) {
+    // As an administrator restores it: the backup's archive, from the list.
+    if (!Maintenance::ExtractRestore(QStringLiteral("Base"), made.path, QString(), &why)) {
         std::printf("round trip: the restore failed: %s\n", qPrintable(why));
         ++failures;
     } else {
@@ -549,17 +552,16 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
     QMap<QString, int> during;
     QElapsedTimer clock;
     clock.start();
-    QTemporaryDir archives;
-    const QString zip = archives.filePath(QStringLiteral("database.zip"));
     std::optional<qvws::ArchiveMade> archived;
     while (QDateTime::currentMSecsSinceEpoch() < until + 2000) {
         if (roundTrip && !archived && QDateTime::currentMSecsSinceEpoch() >= until - qint64(seconds) * 500) {
             QElapsedTimer took;
             took.start();
-            archived = qvws::MakeDatabaseArchive(zip);
+            archived = qvws::MakeDatabaseArchive();
             if (archived->ok)
-                std::printf("round trip: archive of %lld bytes made in %lld ms while the workstations write\n",
-                            static_cast<long long>(QFileInfo(zip).size()), static_cast<long long>(took.elapsed()));
+                std::printf("round trip: the backup made %s (%lld bytes) in %lld ms while the workstations write\n",
+                            qPrintable(QFileInfo(archived->path).fileName()), static_cast<long long>(QFileInfo(archived->path).size()),
+                            static_cast<long long>(took.elapsed()));
             else
                 std::printf("round trip: no archive: %s\n", qPrintable(archived->error));
             std::fflush(stdout);
@@ -665,7 +667,7 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
     int roundTripFailures = 0;
     if (roundTrip) {
         roundTripFailures = archived && archived->ok
-                                ? restoreRoundTrip(server, target.section(QLatin1Char('/'), -1) + QStringLiteral("_r"), zip, *archived)
+                                ? restoreRoundTrip(server, target.section(QLatin1Char('/'), -1) + QStringLiteral("_r"), *archived)
                                 : 1;
     }
     // A save that broke a rule of several workstations fails the run like a violation.

@@ -2,11 +2,13 @@
 
 #include "base/IniFile.h"
 #include "base/KvError.h"
-#include "maintenance/ClsZip.h"
+#include "maintenance/Backup.h"
+#include "maintenance/ClsUnzip.h"
 #include "maintenance/DatabaseCopy.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace qvws {
@@ -14,27 +16,45 @@ namespace qvws {
 ArchiveMade MakeDatabaseArchive(const QString& zipPath) {
     ArchiveMade made;
     try {
+        made.path = Maintenance::LocalArchive(QLatin1Char('B'));
+        if (!QDir().mkpath(QFileInfo(made.path).absolutePath())) {
+            made.error = QStringLiteral("no backup folder: ") + made.path;
+            return made;
+        }
+        if (!Maintenance::MakeArchive(QLatin1Char('B'), QString())) {
+            made.error = QStringLiteral("no archive made");
+            return made;
+        }
+        // The snapshot's rows as the archive's own backup.ini counted them.
         QTemporaryDir folder;
-        if (!folder.isValid()) {
-            made.error = folder.errorString();
+        Maintenance::ClsUnzip unzip;
+        if (!folder.isValid() || !unzip.ZipOpen(made.path)) {
+            made.error = QStringLiteral("archive unreadable: ") + made.path;
             return made;
         }
-        // The backup's own copy and check, its files packed as the database archive packs them.
-        const QStringList files = Maintenance::CopyDatabase(folder.path(), {});
-        if (const QString why = Maintenance::CheckDatabaseCopy(folder.path(), {}); !why.isEmpty()) {
-            made.error = why;
+        bool described = false;
+        for (int n = 1; n <= unzip.FileCount(); ++n) {
+            if (QFileInfo(unzip.FileName(n)).fileName().compare(Maintenance::BackupIniName, Qt::CaseInsensitive) != 0) continue;
+            if (!unzip.ExtractSingleFile(n, folder.path(), false, true)) break;
+            const KorvaneFunctions::IniFile ini(QDir(folder.path()).filePath(Maintenance::BackupIniName));
+            for (const KorvaneFunctions::IniEntry& e : ini.section(QStringLiteral("Rows"))) made.rows.insert(e.key.toLower(), e.value.toLongLong());
+            described = true;
+        }
+        unzip.ZipClose();
+        if (!described) {
+            made.error = QStringLiteral("no backup.ini in ") + made.path;
             return made;
         }
-        const KorvaneFunctions::IniFile ini(QDir(folder.path()).filePath(Maintenance::BackupIniName));
-        for (const KorvaneFunctions::IniEntry& e : ini.section(QStringLiteral("Rows"))) made.rows.insert(e.key.toLower(), e.value.toLongLong());
-        Maintenance::ClsZip zip;
-        for (const QString& f : files) zip.FileAdd(f, 0, false);
-        QFile::remove(zipPath);
-        if (!zip.WriteZip(zipPath, true)) {
-            made.error = QStringLiteral("archive not written: ") + zipPath;
-            return made;
+        if (!zipPath.isEmpty() && zipPath != made.path) {
+            QFile::remove(zipPath);
+            if (!QFile::copy(made.path, zipPath)) {
+                made.error = QStringLiteral("archive not copied: ") + zipPath;
+                return made;
+            }
         }
         made.ok = true;
+    } catch (const Maintenance::CopyStopped&) {
+        made.error = QStringLiteral("backup stopped");
     } catch (const KorvaneFunctions::KvError& e) {
         made.error = e.description();
     }
