@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -483,6 +484,32 @@ private:
 // ---------------------------------------------------------------------------
 // Server sites.
 
+// Runs the upgrade chain on the new database as a start would on the site:
+// through the shared connection, pointed at it for the while.
+void upgradeCopy(SharedConnection& shared, const QString& copy, int from, const RestoreProgress& progress) {
+    if (progress && !progress(QStringLiteral("Mise à jour de la sauvegarde vers la version du logiciel"), 0, 0))
+        fail(QStringLiteral("La restauration a été interrompue ; ") + kLeftAsItWas + QLatin1Char('.'));
+    shared.close();
+    const QString site = std::exchange(KorvaneData::DBDatabase, copy);
+    const auto back = qScopeGuard([&] {
+        KorvaneData::Disconnect();
+        KorvaneData::DBDatabase = site;
+    });
+    QString why;
+    try {
+        KorvaneData::Connect();
+        if (!KorvaneData::DBConnection().isOpen()) why = QStringLiteral("connexion impossible à la nouvelle base");
+        else KorvaneData::UpgradeSchema();
+    } catch (const KorvaneFunctions::KvError& e) {
+        why = e.description();
+    }
+    if (!why.isEmpty())
+        fail(QStringLiteral("Cette sauvegarde a été faite par une version plus ancienne du logiciel (schéma %1) et n'a pas pu être mise "
+                            "à jour : %2 ; %3.")
+                 .arg(from)
+                 .arg(why, kLeftAsItWas));
+}
+
 const QString kLoadStep = QStringLiteral("Chargement de la sauvegarde dans une nouvelle base");
 
 void loadMariaDb(const QString& tool, const QString& dump, const QString& database, const QString& charset, const RestoreProgress& progress) {
@@ -584,11 +611,21 @@ bool restoreServer(OpenedArchive& a, const DatabaseArchiveInfo& info, const Rest
         ServerLink copy(fresh);
         checkCopy(copy.db(), info.engine, info, true, progress);
     }
+    SharedConnection shared;
+    // An older site's copy is brought to the program's schema in its new
+    // database and checked again: an upgrade that fails replaces nothing.
+    if (maria && info.schema < KorvaneFunctions::ProgramVersion) {
+        step();
+        upgradeCopy(shared, fresh, info.schema, progress);
+        DatabaseArchiveInfo upgraded;
+        upgraded.schema = KorvaneFunctions::ProgramVersion;
+        ServerLink copy(fresh);
+        checkCopy(copy.db(), info.engine, upgraded, true, progress);
+    }
 
     // The swap: the others once more, then the site's connection closed.
     refuseWhileOthers(serverSessions());
     step();
-    SharedConnection shared;
     shared.close();
     if (progress) progress(QStringLiteral("Mise en place de la base restaurée"), 0, 0);
     if (maria) {
@@ -768,10 +805,7 @@ bool restoreDatabase(const QString& archive, const QString& databaseFolder, cons
                  .arg(kLeftAsItWas));
     if (isServer(siteEngine)) {
         if (!described) fail(kNotRestorable);
-        restoreServer(a, info, progress);
-        // An older site's archive: brought to the program's schema like a site at its start.
-        if (info.schema < KorvaneFunctions::ProgramVersion && KorvaneData::DBConnection().isOpen()) KorvaneData::UpgradeSchema();
-        return true;
+        return restoreServer(a, info, progress);
     }
     return restoreSqlite(a, info, described, databaseFolder, progress);
 }

@@ -16,7 +16,9 @@
 //
 // Whole or nothing: the copy is loaded beside the site and checked (its
 // tables and columns those of a fresh database of its version, its rows those
-// of backup.ini), and only then takes the site's place in one step (MariaDB:
+// of backup.ini); an older MariaDB site's copy is then brought to the
+// program's schema by the upgrade chain and checked against a fresh database
+// again. Only then does it take the site's place in one step (MariaDB:
 // one RENAME TABLE of every table; PostgreSQL: the two databases renamed in
 // one transaction; SQLite: the files swapped under a journal, while the file
 // is locked against every other process). Refused, with the site untouched,

@@ -4,16 +4,21 @@
 // from another engine's archive, nor from a server's copied files.
 #include "BackupArchive.h"
 #include "DbFixture.h"
+#include "LegacySchema.h"
 #include "RowsOf.h"
 #include "ZipTestSupport.h"
 #include "base/AppState.h"
 #include "base/IniFile.h"
 #include "data/Connection.h"
+#include "data/DataHooks.h"
+#include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "data/Upgrade.h"
 #include "maintenance/ClsUnzip.h"
 #include "maintenance/ClsZip.h"
 #include "maintenance/DatabaseRestore.h"
 #include "maintenance/Restore.h"
+#include "stock/StockSubsystem.h"
 
 #include <QDir>
 #include <QProcess>
@@ -266,6 +271,60 @@ TEST_P(DatabaseRestoreTest, RefusesWhatIsNotThisSitesCopy) {
         archive = real;
     }
 }
+
+// An archive of an older site (only MariaDB sites have an upgrade chain): the
+// copy is brought to the program's schema before it takes the site's place,
+// so an upgrade that fails leaves the site as it was.
+class OlderArchiveRestoreTest : public DatabaseRestoreTest {
+protected:
+    struct BreakStep final : KorvaneData::upgrade::ActionProbe {
+        int version = 0;
+        KorvaneData::upgrade::ActionProbe* previous = KorvaneData::upgrade::SetActionProbe(this);
+        ~BreakStep() override { KorvaneData::upgrade::SetActionProbe(previous); }
+        void ActionRan(int v, int) override {
+            if (v == version) throw KorvaneFunctions::KvError(KorvaneFunctions::Err::Internal, QStringLiteral("panne simulée"));
+        }
+    };
+    // The stock conversion of the chain is the stock subsystem's own.
+    Stock::StockSubsystem stock;
+    qvtest::ScopedService<KorvaneData::StockServices> stockInstalled{KorvaneData::services::stock, &stock};
+};
+
+TEST_P(OlderArchiveRestoreTest, IsUpgradedBeforeItTakesTheSitesPlace) {
+    // The site's archive when it was at version 250.
+    ASSERT_TRUE(qvtest::MakeLegacyDatabase());
+    KorvaneData::Execute("INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (9001, 'Restauration', '', '3', 'ancienne')");
+    const QString older = env.root() + "older.zip";
+    const qvws::ArchiveMade made = qvws::MakeDatabaseArchive(older);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    // The chain's goods list, empty.
+    qvtest::TempEnv::writeFile(env.home() + "polvandre.sql", QByteArray());
+    // The site at the program's version again.
+    QString why;
+    ASSERT_TRUE(restore(&why)) << why.toStdString();
+    ASSERT_EQ(state(), saved);
+
+    {
+        BreakStep broken;
+        broken.version = 262;
+        EXPECT_FALSE(Maintenance::RestoreDatabase(older, QString(), &why));
+    }
+    EXPECT_TRUE(why.startsWith("Cette sauvegarde a été faite par une version plus ancienne du logiciel (schéma 250) et n'a pas pu être mise à jour : "))
+        << why.toStdString();
+    EXPECT_TRUE(why.endsWith("la base de données est restée telle qu'elle était.")) << why.toStdString();
+    ASSERT_TRUE(KorvaneData::DBConnection().isOpen());
+    EXPECT_EQ(KorvaneData::DBDatabase, databaseName);
+    EXPECT_EQ(state(), saved);
+    EXPECT_EQ(KorvaneData::GetBaseOption("Version", ""), "290");
+    EXPECT_EQ(leftovers(), QStringList());
+
+    ASSERT_TRUE(Maintenance::RestoreDatabase(older, QString(), &why)) << why.toStdString();
+    EXPECT_EQ(KorvaneData::GetBaseOption("Version", ""), "290");
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT valeurparam FROM parametre WHERE idparam = 9001", QString()), "ancienne");
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, OlderArchiveRestoreTest, ::testing::Values(qvtest::DbKind::MariaDB), qvtest::DbKindParamName());
 
 QV_DB_TEST_SUITE(DatabaseRestoreTest);
 QV_SERVER_TEST_SUITE(DatabaseRestoreCutTest);
