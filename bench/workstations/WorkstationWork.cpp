@@ -798,7 +798,11 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             });
             break;
         default:
-            o.done = act("FrmPlannings.BtnEnleverStock_Click", [&] { Planning::EnleverDuStock({ModFab(round)}); });
+            o.done = act("FrmPlannings.BtnEnleverStock_Click", [&] {
+                // The batch's stock left as the tab lists it.
+                const qint64 restant = GetCount("SELECT quantitefab - quantitedest FROM fab WHERE idfab = ?", {ModFab(round)});
+                if (restant > 0) Planning::EnleverDuStock({{ModFab(round), restant}});
+            });
         }
         if (o.done && !fakeUi()->boxes.isEmpty()) o.done = false;
     } else if (kind == "mp_nouvelle") {
@@ -1069,6 +1073,19 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             KorvaneFunctions::MsgBox(refus);
             return o;
         }
+        o.done = true;
+    } else if (kind == "charge_autre_planning") {  // the trip editor's "Ajouter", for the race tests
+        // The line MoveLine(round), as the picker listed it on no trip, loaded on the second of its two trips.
+        const qint32 trip = FirstMoveTrip + 2 * round + 1;
+        if (const QString refus = Planning::AjouterCharge(trip, MoveLine(round), 1, Planning::DecisionCharge(trip, MoveLine(round)));
+            !refus.isEmpty()) {
+            KorvaneFunctions::MsgBox(refus);
+            return o;
+        }
+        o.done = true;
+    } else if (kind == "valeur_mp") {  // the raw-material card's value list, for the race tests
+        // Value 1 of raw material CardMp typed as "12,5" on a line the card showed empty.
+        RawMaterials::ChangerValeur(CardMp, QString(), 1, QStringLiteral("12,5"), nullptr);
         o.done = true;
     } else if (kind == "pesee_nulle") {  // the load-details dialog's OK, for the race tests
         // The line's last load on the second of its two trips, its weighed quantity typed as 0.

@@ -167,7 +167,9 @@ struct Outcome {
 // "echange_cereale": the round's cereal deleted, an exchange saved on its raw
 // material; "retrait_mp_cereale": the cereal's raw material taken off its list;
 // "retrait_charge": the load of MoveLine(round) on trip FirstMoveTrip +
-// 2 * round + 1 taken off; "pesee_nulle": its weighed quantity typed as 0 in the
+// 2 * round + 1 taken off; "charge_autre_planning": MoveLine(round) loaded on
+// that trip, as the picker listed it on no trip; "valeur_mp": value 1 of raw
+// material CardMp typed on its card; "pesee_nulle": its weighed quantity typed as 0 in the
 // load-details dialog; "cdc_vidange": its client given the cahier des charges
 // "Soak vidange" on its card; "finalisation_entete": trip FinalTrip(round) finalised (even workstations)
 // or its header saved with the boxes as opened (odd ones); "ligne_facturee":

@@ -5,6 +5,7 @@
 #include "data/DateTexts.h"
 #include "data/Domains.h"
 #include "data/Identifiers.h"
+#include "data/Precondition.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "labels/BarcodeTexts.h"
@@ -108,6 +109,13 @@ SaveResult EnregistrerFormule(const FormuleInput& in) {
         KorvaneData::HoldReferencesOrRefuse(QStringLiteral("formule"), {{QStringLiteral("idcomplement"), listId(in.idcomplement)},
                                                                         {QStringLiteral("idmodeemploi"), listId(in.idmodeemploi)},
                                                                         {QStringLiteral("idfabfamille"), familyValue(in.idfabfamille)}});
+        // An existing formula as the editor showed it: an activation, a
+        // composition or a code saved meanwhile elsewhere is not overwritten unseen.
+        if (!in.nouvelle) {
+            if (!KorvaneData::LockRow(QStringLiteral("formule"), QStringLiteral("idformule"), listId(in.noInt)))
+                KorvaneData::RefusAutrePoste(QStringLiteral("Cette formule vient d'être supprimée par un autre poste : elle n'a pas été enregistrée."));
+            in.decided.Recheck(QStringLiteral(" Elle n'a pas été enregistrée."));
+        }
         const QVariantList header{in.nomformule,     listId(in.idcomplement), listId(in.idmodeemploi),
                                   familyValue(in.idfabfamille), flag(in.echange), flag(in.boni),
                                   flag(in.afficher), flag(in.fabricable), in.codefacture,
@@ -156,14 +164,28 @@ SaveResult EnregistrerFormule(const FormuleInput& in) {
     });
 }
 
+QString MessageFormuleChangee() {
+    return QStringLiteral("Un autre poste vient de modifier cette formule (son activation, ses codes, ses liens ou sa composition).");
+}
+
 std::optional<FormuleData> LireFormule(qint32 idformule) {
     return Trap("Formulas.LireFormule", Propagate, {idformule}, [&]() -> std::optional<FormuleData> {
+        // Read before what it shows: a change in between refuses the save, never slips past it.
+        KorvaneData::Precondition decided;
+        decided.Read(QStringLiteral("SELECT nomformule, idcomplement, idmodeemploi, idfabfamille, echangeformule, boniformule, afficher, "
+                                    "fabricable, codefacture, codefacturebig, codefacturesac, codefacturecontrat, codeformulation, codeean "
+                                    "FROM formule WHERE idformule = ?"),
+                     {idformule}, MessageFormuleChangee())
+            .Read(QStringLiteral("SELECT idcdc FROM formule_cdc WHERE idformule = ? ORDER BY idcdc"), {idformule}, MessageFormuleChangee())
+            .Read(QStringLiteral("SELECT iddepot FROM formule_depot WHERE idformule = ? ORDER BY iddepot"), {idformule}, MessageFormuleChangee())
+            .Read(QStringLiteral("SELECT MAX(idformulecompo) FROM formule_compo WHERE idformule = ?"), {idformule}, MessageFormuleChangee());
         KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM formule WHERE idformule = ?;"), {idformule});
         if (rs.Eof()) {
             CloseRs(rs);
             return std::nullopt;
         }
         FormuleData f;
+        f.decided = decided;
         f.idformule = rs.Field("idformule").toInt();
         f.nomformule = rs.Field("nomformule").toString();
         f.idcomplement = rs.Field("idcomplement").toInt();

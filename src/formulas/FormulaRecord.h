@@ -9,6 +9,8 @@
 //
 // The current composition of a formula is its formule_compo row with the
 // highest idformulecompo, whatever its date; compositions are never changed.
+#include "data/Precondition.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -42,6 +44,9 @@ struct FormuleInput {
     QList<LigneCompo> lignes;
     bool modifierCompo = false;  // "Modifier la composition" ticked
     QDateTime dateHeure;         // the date of a new composition
+    // An existing formula: what the editor showed (FormuleData::decided),
+    // read again under the formula's lock; empty: nothing to compare.
+    KorvaneData::Precondition decided;
 };
 
 // Why a save was refused, in the order the checks run.
@@ -88,7 +93,12 @@ struct FormuleData {
     QStringList depots;   // names of its depots
     qint32 idformulecompo = 0;  // its current composition, 0 when it has none
     QList<LigneCompo> lignes;   // the lines of that composition, in order
+    // What the editor shows: the header, its links and its current
+    // composition. Changed meanwhile by another workstation, the save refuses
+    // (MessageFormuleChangee) rather than write its older view over them.
+    KorvaneData::Precondition decided;
 };
+QString MessageFormuleChangee();
 // Nothing when no formula has that identifier.
 std::optional<FormuleData> LireFormule(qint32 idformule);
 

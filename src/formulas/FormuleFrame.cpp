@@ -293,6 +293,7 @@ bool FormuleFrame::Modif(qint32 idformule) {
             return false;
         }
         nouvelle = false;
+        m_decided = f->decided;
         TxtNoInt->setText(QString::number(f->idformule));
         TxtNomFormule->setText(f->nomformule);
         CmbComplement->SetID(f->idcomplement);
@@ -556,6 +557,7 @@ Formulas::FormuleInput FormuleFrame::input() const {
     in.lignes = lignes();
     in.modifierCompo = ChkCompo->isChecked();
     in.dateHeure = DtpDateHeure->dateTime();
+    if (!nouvelle) in.decided = m_decided;
     return in;
 }
 
@@ -564,6 +566,9 @@ bool FormuleFrame::Enregistrer() {
     using Formulas::Refus;
     switch (r.refus) {
     case Refus::Aucun:
+        // What the window shows now is what it saved: a second save compares with that.
+        if (!nouvelle)
+            if (const auto f = Formulas::LireFormule(r.idformule)) m_decided = f->decided;
         KorvaneFunctions::StatusText(QStringLiteral("Formule enregistrée !"), KorvaneFunctions::IconSave1, 5000);
         return true;
     case Refus::NomVide: KorvaneMain::Erreur(TxtNomFormule, QStringLiteral("Nom de la formule")); break;

@@ -108,6 +108,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    KorvaneData::Precondition m_decided;  // the formula as Modif read it
     QString proc(const char* name) const;
     void build();
     void layOut();

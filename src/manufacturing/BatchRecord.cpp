@@ -7,6 +7,7 @@
 #include "data/References.h"
 #include "data/AppData.h"
 #include "data/DateTexts.h"
+#include "data/Precondition.h"
 #include "data/Identifiers.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
@@ -313,6 +314,35 @@ std::optional<ErreurMPF> ValiderMPF(const SaisieMPF& s, EditedMPLine& ligne) {
         ligne.Cellule = s.cellule;
         ligne.Pesee = s.pesee;
         return std::nullopt;
+    });
+}
+
+QString MessageLigneFabChangee() {
+    return QStringLiteral("Un autre poste vient de peser, de sortir du stock ou de supprimer cette ligne de la fabrication : "
+                          "elle n'a pas été supprimée.");
+}
+
+void SupprimerLigneFab(qint32 idfab, qint32 idfabmp, const QString& peseeMontree, const QString& stockMontre) {
+    // A blank cell stands for NULL.
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM fab_mp WHERE idfabmp = ? AND idfab = ?");
+    QVariantList params{idfabmp, idfab};
+    for (const auto& [colonne, montre] : {std::pair{QStringLiteral("quantitepesee"), peseeMontree}, std::pair{QStringLiteral("idstockop"), stockMontre}}) {
+        if (montre.isEmpty()) {
+            sql += QStringLiteral(" AND %1 IS NULL").arg(colonne);
+        } else {
+            sql += QStringLiteral(" AND %1 = ?").arg(colonne);
+            params << montre.toLongLong();
+        }
+    }
+    KorvaneData::Precondition decided;
+    decided.Value(sql, params, 1, MessageLigneFabChangee());
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        if (!KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab)) KorvaneData::RefusAutrePoste(MessageLigneFabChangee());
+        decided.Recheck();
+        Execute(QStringLiteral("DELETE FROM fab_mp WHERE idfabmp = ?"), {idfabmp});
+        t.Commit();
+        return 0;
     });
 }
 

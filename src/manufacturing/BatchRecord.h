@@ -103,6 +103,14 @@ qint32 SommePartsFormules(const FormuleListe& formules);
 // batch so that it and the later ones are sent again; a lower setting stays.
 void RenvoyerSurIDe(qint32 idfab);
 
+// A stored line of a locked batch deleted (the debug mode's "Supprimer"),
+// decided from what the window showed of it: its weighed kilograms and its
+// stock debit ("" for none). Read again under the batch's lock; weighed,
+// debited or deleted meanwhile by another workstation, nothing is deleted
+// (a refusal saying so).
+void SupprimerLigneFab(qint32 idfab, qint32 idfabmp, const QString& peseeMontree, const QString& stockMontre);
+QString MessageLigneFabChangee();
+
 // ---- The raw-material line dialog -----------------------------------------
 
 

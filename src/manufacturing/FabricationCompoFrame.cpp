@@ -122,7 +122,7 @@ void FabricationCompoFrame::BtnSupprCompo_Click() {
         if (!r) return;
         // A stored line of a locked batch goes at once; a line never saved has nothing to delete.
         if (m_host.Locked() && DebugFab && KorvaneFunctions::IsNumeric(r->text(ColID)))
-            KorvaneData::Execute(QStringLiteral("DELETE FROM fab_mp WHERE idfabmp = ?;"), {KorvaneFunctions::CLng(r->text(ColID))});
+            Manufacturing::SupprimerLigneFab(m_host.BatchNumber(), KorvaneFunctions::CLng(r->text(ColID)), r->text(ColPesee), r->text(ColStock));
         delete r;
         Calc();
     });

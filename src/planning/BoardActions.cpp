@@ -6,7 +6,10 @@
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
 #include "data/References.h"
+#include "data/Precondition.h"
 #include "data/Transaction.h"
+
+#include <algorithm>
 
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
@@ -102,11 +105,26 @@ bool MettreEnStock(qint32 idproduit, const QString& silo) {
     });
 }
 
-int EnleverDuStock(const QList<qint32>& idfabs) {
-    KorvaneData::Transaction t;
-    for (qint32 idfab : idfabs) Execute(QStringLiteral("UPDATE fab SET quantitedest = quantitefab WHERE idfab = ?"), {idfab});
-    t.Commit();
-    return int(idfabs.size());
+QString MessageStockFabChange() {
+    return QStringLiteral("Un autre poste vient de modifier ou de supprimer une de ces fabrications : aucune n'a été enlevée du stock.");
+}
+
+int EnleverDuStock(const QList<std::pair<qint32, qint64>>& restants) {
+    QList<std::pair<qint32, qint64>> parCle = restants;
+    std::sort(parCle.begin(), parCle.end());
+    return KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        for (const auto& [idfab, restant] : parCle) {
+            if (!KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab)) KorvaneData::RefusAutrePoste(MessageStockFabChange());
+            KorvaneData::Precondition lu;
+            lu.Value(QStringLiteral("SELECT quantitefab - quantitedest FROM fab WHERE idfab = ?"), {idfab}, restant, MessageStockFabChange());
+            lu.Recheck();
+        }
+        for (const auto& r : parCle)
+            Execute(QStringLiteral("UPDATE fab SET quantitedest = quantitefab WHERE idfab = ?"), {r.first});
+        t.Commit();
+        return int(parCle.size());
+    });
 }
 
 QString MessageEnleves(int n) {

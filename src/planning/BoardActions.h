@@ -35,8 +35,12 @@ QString SiloLivraison(qint32 idproduit);
 // quantity is recomputed, in one transaction. No when the line has no
 // destination depot or no batch (nothing written).
 bool MettreEnStock(qint32 idproduit, const QString& silo);
-// The batches' remaining stock goes to 0; their count.
-int EnleverDuStock(const QList<qint32>& idfabs);
+// The batches' remaining stock goes to 0; their count. `restants`: each
+// batch's stock left as the tab listed it, read again under the batches'
+// locks (key order): a batch deleted, or given to a line or weighed meanwhile,
+// refuses the whole action (MessageStockFabChange), nothing written.
+int EnleverDuStock(const QList<std::pair<qint32, qint64>>& restants);
+QString MessageStockFabChange();
 QString MessageEnleves(int n);
 
 // The line's price in €/t, 0 when none.

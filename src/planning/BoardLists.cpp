@@ -421,6 +421,8 @@ QList<BoardRow> ListerFabStock(qint32 depot) {
             const qint64 dest = ValueWhole(need(f.Field(QStringLiteral("quantitedest")), 0));
             const QString total = quantite(q);
             const QString commandes = Manufacturing::FormatQuantite(sommes.value(id)) + kKg;
+            // What "Enlever du stock" decides from: the batch's stock left as shown.
+            r.tag = QString::number(q - dest);
             r.cells << BoardCell{clients} << BoardCell{nom} << BoardCell{total} << BoardCell{Manufacturing::FormatQuantite(q - dest) + kKg}
                     << BoardCell{commandes, commandes == total ? BoardIcon::Warning : BoardIcon::None}
                     << BoardCell{ValueText(f.Field(QStringLiteral("siloattente")))}

@@ -12,6 +12,7 @@
 #include "manufacturing/FrmFabricationCreer.h"
 #include "planning/FrmPlanningDetails.h"
 #include "planning/PyxoldeSend.h"
+#include "planning/TripActions.h"
 #include "planning/TripHandOvers.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
@@ -172,6 +173,12 @@ void FrmPlanning::LstPlanning_DblClick(int row, int col) {
 void FrmPlanning::BtnEnvoiPyxolde_Click() {
     Trap("FrmPlanning.BtnEnvoiPyxolde_Click", Report, {}, [&] {
         if (!AvecPyxolde || !Chiffres(TxtNoInt->text())) return;
+        // The trip shown, still there: the production program would get a trip no workstation has.
+        if (!Planning::PlanningExiste(KorvaneFunctions::CLng(TxtNoInt->text()))) {
+            KorvaneFunctions::MsgBox(Planning::MessagePlanningSupprime() + QStringLiteral(" Il n'a pas été envoyé à Pyxolde."),
+                                     KorvaneFunctions::MsgIcon::Information);
+            return;
+        }
         if (!envoyer(CheminPlanning(TxtNoInt->text()))) return;
         BtnActualiser_Click();
         status(QStringLiteral("Planning envoyé à Pyxolde avec succès."), KorvaneFunctions::IconOK);

@@ -268,6 +268,7 @@ bool FrmPlanningDetails::SetIDCommandePlanning(int idcommandeplanning) {
         const Planning::LoadDetails d = Planning::LireDetailsCharge(idcommandeplanning);
         IDProduit = d.idproduit;
         if (!d.found) return;
+        m_decided = d.decided;
         setWindowTitle(d.nomproduit);
         TxtQuantitePesee->setText(d.quantitepesee);
         choisir(CmbNettCase, d.nettcase);
@@ -455,6 +456,7 @@ bool FrmPlanningDetails::Enreg(bool sortieStock) {
         s.nocellule = CmbNoCellule->currentText();
         s.nomtechnicien = CmbNomTechnicien->currentText();
         s.siloattente = CmbSiloAttente->currentText();
+        s.decided = m_decided;
         Planning::EnregistrerDetailsCharge(s, sortieStock);
         return true;
     });

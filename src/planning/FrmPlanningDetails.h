@@ -4,6 +4,8 @@
 // delivered as such), per batch the technician, the mixer cleaning, the
 // waiting silo, the weighings typed by hand and the bag lot numbers, and the
 // compartment's cleaning with the loading and delivery orders.
+#include "data/Precondition.h"
+
 #include <QDialog>
 
 #include <array>
@@ -88,6 +90,7 @@ private:
 
     bool m_ready = false;
     bool m_editionPesees = false;
+    KorvaneData::Precondition m_decided;  // what the fields were filled from
     QHBoxLayout* m_boutonsFab = nullptr;
     QVBoxLayout* m_listes = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "stock/StockConsumption.h"
 #include "stock/StockLedger.h"
 
+#include <algorithm>
 #include <limits>
 
 using KorvaneData::Execute;
@@ -49,6 +50,16 @@ LoadDetails LireDetailsCharge(qint32 idcommandeplanning) {
 
     RecordSet ligne = OpenReq(QStringLiteral("SELECT quantitepesee, nomproduit FROM commande_produit WHERE idproduit = ?"), {d.idproduit});
     if (ligne.Eof()) return d;
+    d.decided.Read(QStringLiteral("SELECT idplanning, nocase, nettcase, ordrechargement, ordrelivraison FROM commande_planning "
+                                  "WHERE idcommandeplanning = ?"),
+                   {idcommandeplanning}, QStringLiteral("Un autre poste vient de modifier ou de déplacer ce chargement."))
+        .Read(QStringLiteral("SELECT quantitepesee FROM commande_produit WHERE idproduit = ?"), {d.idproduit},
+              QStringLiteral("Un autre poste vient de changer la quantité pesée de ce produit."))
+        .Read(QStringLiteral("SELECT idfab, nomtechnicien, nettmelangeuse, siloattente FROM fab WHERE idfab IN "
+                             "(SELECT idfab FROM commande_fab WHERE idproduit = ?) ORDER BY idfab"),
+              {d.idproduit}, QStringLiteral("Un autre poste vient de modifier les fabrications de ce produit."))
+        .Read(QStringLiteral("SELECT nocellule, nomtechnicien, siloattente, idstockop FROM commande_mp_produit WHERE idproduit = ?"),
+              {d.idproduit}, QStringLiteral("Un autre poste vient de modifier la livraison de cette matière première."));
     d.found = true;
     d.nomproduit = loadText(ligne.Field(1));
     d.quantitepesee = blankIfZero(ligne.Field(0));
@@ -61,6 +72,15 @@ LoadDetails LireDetailsCharge(qint32 idcommandeplanning) {
     RecordSet fabs = OpenReq(QStringLiteral("SELECT idfab, nomtechnicien, nettmelangeuse, siloattente FROM fab WHERE idfab IN "
                                             "(SELECT idfab FROM commande_fab WHERE idproduit = ?) ORDER BY idfab"),
                              {d.idproduit});
+    // The weighings and bag lots the dialog lists, as the terminal or another dialog left them.
+    const QString listees = QStringLiteral("SELECT fm.idfabmp, fm.quantitepesee, fm.nosac FROM fab_mp fm JOIN mp m ON fm.idmp = m.idmp "
+                                           "WHERE fm.idfab IN (SELECT idfab FROM commande_fab WHERE idproduit = ?)%1 ORDER BY fm.idfabmp");
+    if (d.editionPesees)
+        d.decided.Read(listees.arg(QString()), {d.idproduit},
+                       QStringLiteral("Un autre poste vient de peser ou de modifier une matière première de ces fabrications."));
+    else
+        d.decided.Read(listees.arg(QStringLiteral(" AND m.sacs = '1'")), {d.idproduit},
+                       QStringLiteral("Un autre poste vient de modifier le numéro de lot d'une matière première en sacs de ces fabrications."));
     for (; !fabs.Eof(); fabs.MoveNext()) {
         BatchDetails b;
         b.idfab = ValueWhole(fabs.Field(0));
@@ -108,6 +128,13 @@ void EnregistrerDetailsCharge(const DetailsSaisis& s, bool sortieStock) {
     if (!KorvaneData::LockRow(QStringLiteral("commande_planning"), QStringLiteral("idcommandeplanning"), s.idcommandeplanning))
         KorvaneData::RefusAutrePoste(
             QStringLiteral("Ce produit vient d'être retiré du planning par un autre poste : les détails n'ont pas été enregistrés."));
+    // Then the line and its batches, which the terminal and the other dialogs write.
+    KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), s.idproduit);
+    QList<qint32> fabs;
+    for (const DetailsSaisis::Batch& b : s.batches) fabs << b.idfab;
+    std::sort(fabs.begin(), fabs.end());
+    for (qint32 idfab : fabs) KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab);
+    s.decided.Recheck(QStringLiteral(" Les détails n'ont pas été enregistrés."));
     Execute(QStringLiteral("UPDATE commande_planning SET nettcase = ?, ordrechargement = ?, ordrelivraison = ? WHERE idcommandeplanning = ?"),
             {lettre(s.nettcase), s.ordrechargement, s.ordrelivraison, s.idcommandeplanning});
     Execute(QStringLiteral("UPDATE commande_produit SET quantitepesee = ? WHERE idproduit = ?"), {s.quantitepesee, s.idproduit});

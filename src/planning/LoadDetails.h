@@ -5,6 +5,8 @@
 // waiting silo, the raw-material weighings and the bag lot numbers; for a raw
 // material delivered as such, its cell. Cleanings are shown by name and
 // stored by letter ("N" for none).
+#include "data/Precondition.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,6 +62,11 @@ struct LoadDetails {
     // Posted to stock: the cell is fixed; in a series no longer current, the quantity too.
     bool celluleFixe = false;
     bool quantiteFixe = false;
+
+    // What the dialog shows and saves back, as read: the load, the line's
+    // weighed quantity, the batches' fields, the hand weighings and bag lots
+    // the dialog lists, the raw-material delivery. Read again by the save.
+    KorvaneData::Precondition decided;
 };
 
 LoadDetails LireDetailsCharge(qint32 idcommandeplanning);
@@ -90,13 +97,17 @@ struct DetailsSaisis {
     QString nocellule;
     QString nomtechnicien;
     QString siloattente;
+    // What the dialog was filled from (LoadDetails::decided); empty: nothing to compare.
+    KorvaneData::Precondition decided;
 };
 
 // Writes the load, its order line's weighed quantity, its batches, the changed
 // weighings (as typed, '1'), the bag lots and the raw-material delivery; then
 // judges each batch again and recomputes the client-account operations when a
 // quantity was typed. One transaction, the load's row locked first: a load
-// taken off its trip since the dialog opened is refused, nothing written. With
+// taken off its trip since the dialog opened is refused, nothing written; so
+// is one whose details another workstation changed meanwhile (s.decided read
+// again under the load's, the line's and the batches' locks). With
 // sortieStock the same transaction posts the order line's delivery to stock
 // (StocksProduit): "OK + stock" never leaves the load saved without it.
 void EnregistrerDetailsCharge(const DetailsSaisis& s, bool sortieStock = false);

@@ -79,10 +79,11 @@ void PlanningsFabStockFrame::BtnEnleverFabStock_Click() {
         if (KorvaneFunctions::MsgBox(QStringLiteral("Supprimer la ou les fabrications sélectionnées de la liste ? Leur stock restant sera mis à 0."),
                        KorvaneFunctions::MsgIcon::Question, KorvaneFunctions::MsgButtons::YesNo, QStringLiteral("Supprimer du stock"), 1) != KorvaneFunctions::MsgAnswer::Yes)
             return;
-        QList<qint32> ids;
+        QList<std::pair<qint32, qint64>> restants;
         for (int i = 0; i < LstFabStock->topLevelItemCount(); ++i)
-            if (LstFabStock->topLevelItem(i)->isSelected()) ids << KorvaneFunctions::CLng(LstFabStock->topLevelItem(i)->text(0));
-        const int n = Planning::EnleverDuStock(ids);
+            if (const QTreeWidgetItem* it = LstFabStock->topLevelItem(i); it->isSelected())
+                restants.append({KorvaneFunctions::CLng(it->text(0)), it->data(0, KorvaneMain::TagRole).toLongLong()});
+        const int n = Planning::EnleverDuStock(restants);
         m_host.Lister();
         KorvaneFunctions::StatusText(Planning::MessageEnleves(n), KorvaneFunctions::IconOK, Planning::BoardStatusMs);
     });

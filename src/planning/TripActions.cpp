@@ -160,9 +160,17 @@ QVariant tripOfLoad(qint32 idcommandeplanning) {
 
 }  // namespace
 
+QString MessageLigneDejaChargee() {
+    return QStringLiteral("Ce produit vient d'être chargé sur un planning par un autre poste : il n'a pas été chargé une seconde fois.");
+}
+
 QString ChargerLigne(qint32 idplanning, qint32 idproduit, qint32 nocase) {
     if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
         return KorvaneData::MessageLigneDisparue(QStringLiteral(" : il n'a pas été chargé."));
+    // Read under the line's lock: another trip editor may have loaded it
+    // since this one's picker listed it.
+    if (GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ?"), {idproduit}) > 0)
+        return MessageLigneDejaChargee();
     RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_planning"));
     rs.SetField(QStringLiteral("idproduit"), idproduit);
     rs.SetField(QStringLiteral("idplanning"), idplanning);

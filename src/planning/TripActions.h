@@ -59,8 +59,10 @@ QString MessageVidangeRequise();
 QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase, const KorvaneData::Precondition& decided);
 // The load's part of AjouterCharge, inside a transaction that already holds
 // the trip's lock: the line locked, loaded, its statuses recomputed; "" or
-// why not (the line deleted meanwhile: nothing written).
+// why not (the line deleted meanwhile, or loaded on a trip meanwhile:
+// MessageLigneDejaChargee; nothing written).
 QString ChargerLigne(qint32 idplanning, qint32 idproduit, qint32 nocase);
+QString MessageLigneDejaChargee();
 // The load taken off its trip, the statuses recomputed. Gives "" when it was
 // taken off, else why nothing was: another workstation took it off, deleted
 // or archived its trip, or made the note it is on (unless noteAcceptee: the

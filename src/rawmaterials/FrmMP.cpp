@@ -459,6 +459,7 @@ void FrmMP::AfficherMP() {
         if (LstMP->topLevelItemCount() == 0) return;
         const auto card = RawMaterials::LireMP(IDMPCourant());
         if (!card) return;
+        m_decided = card->decided;
 
         TxtNomMP->setText(card->nommp);
         LabelIDMP->setText(QStringLiteral("ID = ") + QString::number(card->idmp));
@@ -505,6 +506,7 @@ void FrmMP::ChkSacs_Click() {
 
 RawMaterials::MPCardInput FrmMP::cardInput() const {
     RawMaterials::MPCardInput c;
+    c.decided = m_decided;
     c.nommp = TxtNomMP->text();
     c.dlc = ChkDLC->isChecked();
     c.sacs = ChkSacs->isChecked();

@@ -4,6 +4,7 @@
 // operations above the components, right the card above the values. The
 // window reads its controls, calls RawMaterials (MPCard.h) and fills them;
 // the three frames fill their own group boxes.
+#include "data/Precondition.h"
 #include "rawmaterials/FrmMPHost.h"
 
 #include <QPointer>
@@ -111,6 +112,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    KorvaneData::Precondition m_decided;  // the card as AfficherMP read it
     void buildCard();
     void buildLeftColumn();
     // The outer size (the workspace sub-window's, or the window's frame) in pixels.

@@ -3,6 +3,7 @@
 #include "data/Domains.h"
 #include "data/References.h"
 #include "data/Identifiers.h"
+#include "data/Precondition.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "labels/BarcodeTexts.h"
@@ -113,14 +114,25 @@ QList<MPListRow> ListRows(bool showHidden) {
     });
 }
 
+QString MessageCarteChangee() {
+    return QStringLiteral("Un autre poste vient de modifier la fiche de cette matière première (ses champs, ses codes ou ses dépôts).");
+}
+
 std::optional<MPCardData> LireMP(qint32 idmp) {
     return Trap("RawMaterials.LireMP", Propagate, {idmp}, [&]() -> std::optional<MPCardData> {
+        // Read before what it shows: a change in between refuses the save, never slips past it.
+        KorvaneData::Precondition decided;
+        decided.Read(QStringLiteral("SELECT nommp, dlc, sacs, quantitesac, afficher, idcomplement, idmodeemploi, idfabricant, codeformule, "
+                                    "codeechange, codefacture, codeean, prix, quantiteresiduelle, densite FROM mp WHERE idmp = ?"),
+                     {idmp}, MessageCarteChangee())
+            .Read(QStringLiteral("SELECT iddepot FROM stock_depot WHERE idmp = ? ORDER BY iddepot"), {idmp}, MessageCarteChangee());
         KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT * FROM mp WHERE idmp = ?;"), {idmp});
         if (rs.Eof()) {
             CloseRs(rs);
             return std::nullopt;
         }
         MPCardData c;
+        c.decided = decided;
         c.idmp = rs.Field("idmp").toInt();
         c.nommp = rs.Field("nommp").toString();
         c.dlc = rs.Field("dlc").toString() != QLatin1String("0");
@@ -206,6 +218,7 @@ void EnregistrerMP(qint32 idmp, const MPCardInput& card) {
         // The raw material's row first (deleted meanwhile: nothing to save on).
         if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
             KorvaneData::RefusAutrePoste(QStringLiteral("Cette matière première vient d'être supprimée par un autre poste : sa fiche n'a pas été enregistrée."));
+        card.decided.Recheck(QStringLiteral(" Sa fiche n'a pas été enregistrée."));
         KorvaneData::HoldReferencesOrRefuse(QStringLiteral("mp"), {{QStringLiteral("idcomplement"), idOf(card.idcomplement)},
                                                                    {QStringLiteral("idmodeemploi"), idOf(card.idmodeemploi)},
                                                                    {QStringLiteral("idfabricant"), idOf(card.idfabricant)}});

@@ -7,6 +7,8 @@
 //   const auto rows = RawMaterials::ListRows(showHidden);
 //   if (auto err = RawMaterials::ValiderCarte(typed)) ...   // first failing field
 //   RawMaterials::EnregistrerMP(idmp, typed);
+#include "data/Precondition.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -61,9 +63,14 @@ struct MPCardData {
     QString quantiteresiduelle;
     QVariant idstockserie;      // null while never in stock
     QList<qint32> depots;       // its stock_depot rows
+    // What the card shows and saves back, as read (not its stock, which
+    // moves all day): a card saved elsewhere meanwhile refuses the save
+    // (MessageCarteChangee) rather than be overwritten unseen.
+    KorvaneData::Precondition decided;
 };
 // Nothing when the raw material no longer exists.
 std::optional<MPCardData> LireMP(qint32 idmp);
+QString MessageCarteChangee();
 
 // The card as typed, read back from the window's controls.
 struct MPCardInput {
@@ -85,6 +92,9 @@ struct MPCardInput {
     // The ticked depots, in list order; nullopt when the card offers no depot
     // at all (stocks not shown on this site): stock_depot is then left alone.
     std::optional<QList<qint32>> depots;
+    // The card as the window read it (MPCardData::decided), read again under
+    // the raw material's lock; empty: nothing to compare.
+    KorvaneData::Precondition decided;
 };
 
 // The checked fields, in the order they are checked.

@@ -235,7 +235,9 @@ void MPComposantsFrame::BtnPourcentCompo_Click() {
         const qint32 idmp = m_host.IDMPCourant();
         const qint32 idcompo = selectedComponent();
         if (!idmp || !idcompo) return;
-        RawMaterials::BasculerAfficherPourcent(idmp, CompoVersion(), idcompo);
+        // Shown: its name followed by " (%)".
+        const QTreeWidgetItem* item = LstCompo->currentItem();
+        RawMaterials::BasculerAfficherPourcent(idmp, CompoVersion(), idcompo, item->text(1) != item->data(1, NameRole).toString());
         ListerComposants();
         // The same line stays selected.
         for (int i = 0; i < LstCompo->topLevelItemCount(); ++i)

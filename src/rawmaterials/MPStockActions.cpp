@@ -3,6 +3,7 @@
 #include "data/DateTexts.h"
 #include "data/Domains.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "manufacturing/ManufacturingData.h"
 #include "base/AppState.h"
 #include "base/Compat.h"
@@ -180,8 +181,27 @@ bool CelluleValide(const QString& cellule) {
     return cellule.size() <= CelluleLongueurMax;
 }
 
-void ChangerCelluleOperation(qint32 idstockop, const QString& cellule) {
-    KorvaneData::Execute(QStringLiteral("UPDATE stock_op SET nocellule = ? WHERE idstockop = ?;"), {cellule, idstockop});
+void ChangerCelluleOperation(qint32 idstockop, const QString& cellule, const std::optional<QString>& montree) {
+    const QString pasChangee = QStringLiteral(" Sa cellule n'a pas été changée.");
+    const QString supprimee = QStringLiteral("Cette opération de stock vient d'être supprimée par un autre poste.") + pasChangee;
+    // Its raw material, read before the transaction that locks it.
+    const qint32 idmp = KorvaneData::GetCount(QStringLiteral("SELECT s.idmp FROM stock_op o JOIN stock_serie s ON s.idstockserie = o.idstockserie "
+                                                             "WHERE o.idstockop = ?"),
+                                              {idstockop});
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        if (idmp == 0 || !KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp)) KorvaneData::RefusAutrePoste(supprimee);
+        RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT nocellule FROM stock_op WHERE idstockop = ?"), {idstockop});
+        if (rs.Eof()) KorvaneData::RefusAutrePoste(supprimee);
+        const QString avant = orBlank(rs.Field(0));
+        KorvaneData::CloseRs(rs);
+        if (montree && *montree != avant)
+            KorvaneData::RefusAutrePoste(QStringLiteral("Un autre poste vient de changer la cellule de cette opération de stock.") + pasChangee);
+        KorvaneData::Execute(QStringLiteral("UPDATE stock_op SET nocellule = ? WHERE idstockop = ?;"), {cellule, idstockop});
+        Stock::StocksRecalcComplet(idmp);
+        t.Commit();
+        return 0;
+    });
 }
 
 QString FichierExportStocks(const QString& nommp) {

@@ -51,8 +51,11 @@ qint32 PosterAjustement(qint32 idmp, const QString& cellule, const QString& quan
 // A cell is a text of at most 20 characters; the empty text means no cell.
 constexpr int CelluleLongueurMax = 20;
 bool CelluleValide(const QString& cellule);
-// Moves the operation to the cell (the cached totals are left as they are).
-void ChangerCelluleOperation(qint32 idstockop, const QString& cellule);
+// Moves the operation to the cell, under its raw material's lock, and
+// rebuilds the series' running sums: a cell's sum stays that of its ledger.
+// `montree`: the operation's cell as the window showed it; the operation
+// deleted, or its cell changed meanwhile, nothing is written (a refusal).
+void ChangerCelluleOperation(qint32 idstockop, const QString& cellule, const std::optional<QString>& montree = std::nullopt);
 
 // "Export/stocks <name>.csv" in the shared data folder. Characters that would
 // lead out of that folder ("/", "\") or cannot be in a file name (control

@@ -322,7 +322,7 @@ void MPStocksFrame::BtnChangerCellule_Click() {
             KorvaneMain::ErreurInvalide(CmbChangerCellule, QStringLiteral("La cellule de destination"));
             return;
         }
-        RawMaterials::ChangerCelluleOperation(op->idstockop, cellule);
+        RawMaterials::ChangerCelluleOperation(op->idstockop, cellule, op->cellule);
         m_host.AfficherMP();
     });
 }

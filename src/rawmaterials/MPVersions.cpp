@@ -181,11 +181,25 @@ void SupprimerLigneCompo(qint32 idmp, const QString& version, qint32 idcompo) {
     });
 }
 
-bool BasculerAfficherPourcent(qint32 idmp, const QString& version, qint32 idcompo) {
+QString MessageAffichageChange() {
+    return QStringLiteral("Un autre poste vient de changer l'affichage du pourcentage de ce composant, ou de le retirer : "
+                          "rien n'a été modifié.");
+}
+
+bool BasculerAfficherPourcent(qint32 idmp, const QString& version, qint32 idcompo, std::optional<bool> montre) {
     return Trap("RawMaterials.BasculerAfficherPourcent", Propagate, {idmp, version, idcompo}, [&] {
         const QString table = compositionTable(version);
         const auto [where, params] = linesOf(table, idmp, version);
         const QVariantList cle = QVariantList(params) << idcompo;
+        if (montre) {
+            // From what the window showed, not from what another workstation set since.
+            const QString avant = *montre ? QStringLiteral("1") : QStringLiteral("0");
+            if (Execute(QStringLiteral("UPDATE %1 SET afficherpourcent = ? WHERE %2 AND idcompo = ? AND COALESCE(afficherpourcent, '0') = ?")
+                            .arg(table, where),
+                        QVariantList{*montre ? QStringLiteral("0") : QStringLiteral("1")} << cle << avant) == 0)
+                KorvaneData::RefusAutrePoste(MessageAffichageChange());
+            return !*montre;
+        }
         const bool affiche =
             KorvaneData::GetStringValue(
                 QStringLiteral("SELECT afficherpourcent FROM %1 WHERE %2 AND idcompo = ?").arg(table, where), QString(), cle) ==
@@ -255,6 +269,10 @@ QList<LigneVal> SansValeursVides(const QList<LigneVal>& lignes) {
     return restent;
 }
 
+QString MessageValeurSaisieAilleurs() {
+    return QStringLiteral("Un autre poste vient de saisir cette valeur de la matière première : la vôtre n'a pas été enregistrée.");
+}
+
 ChangementVal ChangerValeur(qint32 idmp, const QString& version, qint32 idval, const QString& reponse, QString* nouvelle) {
     return Trap("RawMaterials.ChangerValeur", Propagate, {idmp, version, idval, reponse}, [&] {
         const QString valeur = Decimales(reponse);
@@ -274,6 +292,9 @@ ChangementVal ChangerValeur(qint32 idmp, const QString& version, qint32 idval, c
                 if (!KorvaneData::LockRow(QStringLiteral("mp"), QStringLiteral("idmp"), idmp))
                     KorvaneData::RefusAutrePoste(QStringLiteral("Cette matière première vient d'être supprimée par un autre poste : la valeur n'a pas été ajoutée."));
                 KorvaneData::HoldReferencesOrRefuse(table, {{QStringLiteral("idval"), idval}});
+                // The line was read empty before the lock: another workstation may have typed it since.
+                if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND idval = ?").arg(table, where), cle) > 0)
+                    KorvaneData::RefusAutrePoste(MessageValeurSaisieAilleurs());
                 RecordSet ins = KorvaneData::InsertReq(table);
                 ins.SetField("idmp", idmp);
                 ins.SetField("idval", idval);

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace RawMaterials {
 
 // Background of a list that shows a pending version instead of the data in force.
@@ -55,7 +57,11 @@ QString MessageComposantSupprime();
 bool ChangerPourcentCompo(qint32 idmp, const QString& version, qint32 idcompo, const QString& reponse);
 void SupprimerLigneCompo(qint32 idmp, const QString& version, qint32 idcompo);
 // Turns the line's "percentage shown on labels" flag on or off; the new state.
-bool BasculerAfficherPourcent(qint32 idmp, const QString& version, qint32 idcompo);
+// `montre`: the flag as the window showed it, named in the UPDATE's WHERE;
+// changed or the line deleted meanwhile, nothing is written
+// (MessageAffichageChange).
+bool BasculerAfficherPourcent(qint32 idmp, const QString& version, qint32 idcompo, std::optional<bool> montre = std::nullopt);
+QString MessageAffichageChange();
 
 // ---- Values ---------------------------------------------------------------
 
@@ -81,9 +87,12 @@ QList<LigneVal> ListeValeurs(qint32 idmp, const QString& version);
 // Without the value lines that have no value; the headers stay.
 QList<LigneVal> SansValeursVides(const QList<LigneVal>& lignes);
 
+QString MessageValeurSaisieAilleurs();
 enum class ChangementVal { Aucun, Ajoutee, Modifiee, Supprimee };
 // Sets, changes or ("0") removes the raw material's value for a line, from an
-// answer as typed. `nouvelle` receives the value as stored and shown.
+// answer as typed. `nouvelle` receives the value as stored and shown. A line
+// read empty that another workstation filled meanwhile is refused
+// (MessageValeurSaisieAilleurs): one line per value, the other's kept.
 ChangementVal ChangerValeur(qint32 idmp, const QString& version, qint32 idval, const QString& reponse,
                             QString* nouvelle = nullptr);
 

@@ -202,6 +202,10 @@ void FrmVIv200::afficher() {
     RemplirTableau();
 }
 
+namespace {
+constexpr int ColStatut = 7;
+}  // namespace
+
 void FrmVIv200::RemplirTableau() {
     Trap("FrmVIv200.RemplirTableau", Propagate, {}, [&] {
         LstPesees->clear();
@@ -213,6 +217,7 @@ void FrmVIv200::RemplirTableau() {
                             QString::number(r.quantite), QString::number(r.quantitepesee), r.dateheure,
                             Terminal::TexteStatut(r.statut)});
             item->setData(0, Qt::UserRole, r.intformule);
+            item->setData(ColStatut, Qt::UserRole, r.statut);  // what the lot change is decided from
             item->setIcon(0, statusImage(Terminal::IconeStatut(r.statut)));
             double percent = double(++added) / double(rows.size()) * 100.0;
             KorvaneFunctions::StatusProgress(percent);
@@ -328,7 +333,8 @@ void FrmVIv200::CmdModifNoLot_Click() {
                 return lot.has_value();
             });
         if (!answer || !lot) return;
-        Terminal::ModifierNoLot(row->data(0, Qt::UserRole).toInt(), *lot);
+        Terminal::ModifierNoLot(row->data(0, Qt::UserRole).toInt(), *lot,
+                                row->data(ColStatut, Qt::UserRole).toString() == Terminal::StatutEnregistree());
         waitBriefly();
         RemplirTableau();
     });

@@ -11,6 +11,7 @@
 #include "data/IncomingFile.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace Terminal {
 
@@ -123,8 +126,31 @@ void EffacerToutesPesees() {
     Execute(QStringLiteral("DELETE FROM pesee_melangeuse;"));
 }
 
-void ModifierNoLot(qint32 intformule, qint32 nolot) {
-    Execute(QStringLiteral("UPDATE pesee_melangeuse SET nolot = ? WHERE intformule = ?;"), {nolot, intformule});
+QString StatutEnregistree() { return Enregistree; }
+
+QString MessageLotDejaEnregistre() {
+    return QStringLiteral("Un autre poste vient d'enregistrer des pesées de cette formule dans sa fabrication : "
+                          "leur numéro de lot n'a pas été modifié.");
+}
+
+void ModifierNoLot(qint32 intformule, qint32 nolot, bool enregistreeMontree) {
+    // The lots are read before the transaction, which reads them again once locked.
+    QList<qint32> lots{nolot};
+    for (const QVariant& v : KorvaneData::ListFromReq(QStringLiteral("SELECT DISTINCT nolot FROM pesee_melangeuse WHERE intformule = ?"),
+                                                      {intformule}))
+        if (!lots.contains(ValueWhole(v))) lots << ValueWhole(v);
+    std::sort(lots.begin(), lots.end());
+    KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        for (qint32 lot : lots) KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), lot);
+        if (!enregistreeMontree &&
+            KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM pesee_melangeuse WHERE intformule = ? AND statut = ?"),
+                                  {intformule, Enregistree}) > 0)
+            KorvaneData::RefusAutrePoste(MessageLotDejaEnregistre());
+        Execute(QStringLiteral("UPDATE pesee_melangeuse SET nolot = ? WHERE intformule = ?;"), {nolot, intformule});
+        t.Commit();
+        return 0;
+    });
 }
 
 void RemettreErreursEnAttente() {

@@ -34,8 +34,16 @@ void EffacerPesee(qint32 intpesee);
 // Every weighing of one formula run.
 void EffacerFormule(qint32 intformule);
 void EffacerToutesPesees();
-// Every weighing of one formula run gets the lot number.
-void ModifierNoLot(qint32 intformule, qint32 nolot);
+// Every weighing of one formula run gets the lot number, under the locks of
+// the batches it names now and of the new one (the analysis stores a lot
+// under its batch's lock). A run one of whose weighings another workstation
+// has stored in its batch meanwhile keeps its lot (MessageLotDejaEnregistre):
+// the journal would name a batch the weighings did not go into. A run the
+// list showed stored already (enregistreeMontree) is changed as the operator asks.
+void ModifierNoLot(qint32 intformule, qint32 nolot, bool enregistreeMontree = false);
+QString MessageLotDejaEnregistre();
+// The status of a weighing stored in its batch.
+QString StatutEnregistree();
 // Every weighing not recorded waits for the analysis again.
 void RemettreErreursEnAttente();
 

@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 enum class Decided {
@@ -52,7 +55,8 @@ const Action kActions[] = {
      "the client's loads on the trip, their lines weighed, no note yet (LignesClient::decided); under the trip's and its lines' locks; then the note's invoicing state under its lock (FacturerBL)"},
     {"FrmPlanning::BtnFin_Click", Decided::Rechecks, "Archiver",
      "the trip's loads and notes as the editor read them (DecisionFinalisation), the trip not archived nor deleted; under the trip's lock"},
-    {"FrmPlanning::BtnEnvoiPyxolde_Click", Decided::Open, nullptr, "the trip's file sent to the silo system and its sending state set from what the grid showed"},
+    {"FrmPlanning::BtnEnvoiPyxolde_Click", Decided::Rechecks, "PlanningExiste",
+     "the trip shown, still there (deleted meanwhile: said, nothing sent); writes no row: the trip's send state is the production program's own"},
     {"FrmPlanning::LstPlanning_DblClick", Decided::Nothing, nullptr, kOpens},
     {"FrmPlanning::BtnImprimerBL_Click", Decided::Nothing, nullptr, "prints the note (its print dialog stores the models chosen: no state)"},
     {"FrmPlanning::BtnImprimer_Click", Decided::Nothing, nullptr, kPrint},
@@ -68,9 +72,9 @@ const Action kActions[] = {
     {"FrmCommandePlanning::BtnOK_Click", Decided::Nothing, nullptr, kPicker},
     {"FrmCommandePlanning::BtnFermer_Click", Decided::Nothing, nullptr, kPicker},
     {"FrmCommandePlanning::LstPlannings_DblClick", Decided::Nothing, nullptr, kPicker},
-    {"FrmPlanningDetails::BtnOK_Click", Decided::Open, "EnregistrerDetailsCharge",
-     "the load still on its trip, under its lock; open: the weighed quantity, weighings and batch fields are written as the dialog showed them"},
-    {"FrmPlanningDetails::BtnOKStock_Click", Decided::Open, "EnregistrerDetailsCharge", "as BtnOK_Click, with the delivery posted to stock"},
+    {"FrmPlanningDetails::BtnOK_Click", Decided::Rechecks, "EnregistrerDetailsCharge",
+     "what the dialog showed (LoadDetails::decided: the load, the line's weighed quantity, its batches' fields, the weighings or bag lots listed, the raw-material delivery), read again under the load's, the line's and the batches' locks"},
+    {"FrmPlanningDetails::BtnOKStock_Click", Decided::Rechecks, "EnregistrerDetailsCharge", "as BtnOK_Click, with the delivery posted to stock in the same transaction"},
     {"FrmPlanningDetails::BtnFab_Click", Decided::Nothing, nullptr, kField},
     {"FrmPlanningDetails::BtnAnnuler_Click", Decided::Nothing, nullptr, "closes"},
     // The planning board and its tabs.
@@ -99,8 +103,8 @@ const Action kActions[] = {
     {"PlanningsFabFrame::LstFab_ItemClick", Decided::Nothing, nullptr, kField},
     {"PlanningsFabStockFrame::BtnFabStock_Click", Decided::Rechecks, "MettreEnStock",
      "the line and its batches, in key order; refused when the line is gone"},
-    {"PlanningsFabStockFrame::BtnEnleverFabStock_Click", Decided::Open, "EnleverDuStock",
-     "the batches' destinations reset from the rows the tab listed, without their locks"},
+    {"PlanningsFabStockFrame::BtnEnleverFabStock_Click", Decided::Rechecks, "EnleverDuStock",
+     "each batch's stock left as the tab listed it, read again under the batches' locks in key order; one changed or deleted refuses them all"},
     {"PlanningsFabStockFrame::LstFabStock_DblClick", Decided::Nothing, nullptr, kOpens},
     {"PlanningsFabStockFrame::LstProduitFabStock_ItemClick", Decided::Nothing, nullptr, kField},
     {"PlanningsFactureFrame::LstFactures_DblClick", Decided::Rechecks, "FacturerAuPrix",
@@ -123,8 +127,8 @@ const Action kActions[] = {
     {"FabricationCompoFrame::LstCompo_DblClick", Decided::Nothing, nullptr, kField},
     {"FabricationCompoFrame::BtnPlus_Click", Decided::Nothing, nullptr, kField},
     {"FabricationCompoFrame::BtnMoins_Click", Decided::Nothing, nullptr, kField},
-    {"FabricationCompoFrame::BtnSupprCompo_Click", Decided::Open, nullptr,
-     "a stored line of a locked batch deleted at once (debug mode only), without the batch's lock"},
+    {"FabricationCompoFrame::BtnSupprCompo_Click", Decided::Rechecks, "SupprimerLigneFab",
+     "a stored line of a locked batch (debug mode only), its weighing and stock debit as shown, read again under the batch's lock"},
     {"FabricationDestinationsFrame::BtnAjoutDest_Click", Decided::Nothing, nullptr, "opens its menu"},
     {"FabricationDestinationsFrame::CmdDestProduit_Click", Decided::Nothing, nullptr, "adds a destination to the window; its save is listed"},
     {"FabricationDestinationsFrame::CmdDestProduitID_Click", Decided::Nothing, nullptr, "adds a destination to the window; its save is listed"},
@@ -251,15 +255,173 @@ const Action kActions[] = {
 };
 // clang-format on
 
+// Raw materials, stock, formulas and the weighing terminal. The reference
+// tables' window, whose source sits with the raw materials, is walked with
+// the reference tables.
+constexpr const char* kWalkedStock[] = {"rawmaterials", "stock", "formulas", "terminal"};
+constexpr const char* kWalkedElsewhere[] = {"FrmRefTable.cpp"};
+
+const char* const kVersionNew = "a new dated version copied from the raw material's lines under its lock: decided from nothing shown";
+const char* const kVersionGone = "the version shown deleted by its date: one gone meanwhile deletes nothing";
+const char* const kOutside = "writes no row of the database (a file, a message, this workstation's settings)";
+
+// clang-format off
+const Action kStockActions[] = {
+    // The raw-material card and its tabs.
+    {"FrmMP::ChkAfficherTout_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMP::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmMP::LstMP_ItemClick", Decided::Nothing, nullptr, kField},
+    {"FrmMP::ChkSacs_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMP::BtnAjoutMP_Click", Decided::Nothing, nullptr, "a new raw material: a new row under the name typed, decided from nothing shown"},
+    {"FrmMP::BtnOK_Click", Decided::Rechecks, "EnregistrerMP",
+     "the card as the window read it (its fields, codes and depots, not its stock: MPCardData::decided), read again under the raw material's lock; its depots held"},
+    {"FrmMP::BtnSupprMP_Click", Decided::Rechecks, "SupprimerMP",
+     "the raw material locked, its uses replaced by the placeholder counted again under its lock (the user agreed to replace whatever uses it)"},
+    {"FrmMP::BtnEnvoiPyxolde_Click", Decided::Nothing, nullptr, "sends the list to the production program: no row written"},
+    {"FrmMP::BtnStocksPyxolde_Click", Decided::Rechecks, "PyxoldeStocksMP",
+     "decided from the production program's answer, not the window: each raw material's cells adjusted and its totals under its lock"},
+    {"FrmMP::BtnStocksPyxoldeMP_Click", Decided::Rechecks, "PyxoldeStocksMP", "as BtnStocksPyxolde_Click, for the raw material shown"},
+    {"MPComposantsFrame::BtnCompoVersion_Click", Decided::Nothing, nullptr, kField},
+    {"MPComposantsFrame::BtnCompoVersionMenu_Click", Decided::Nothing, nullptr, "opens its menu"},
+    {"MPComposantsFrame::CmdCompoVersionAjout_Click", Decided::Nothing, nullptr, kVersionNew},
+    {"MPComposantsFrame::CmdCompoVersionSuppr_Click", Decided::Nothing, nullptr, kVersionGone},
+    {"MPComposantsFrame::BtnAjoutCompo_Click", Decided::Rechecks, "AjouterLigneCompo",
+     "the raw material there, the component there and not on its list yet; under their locks"},
+    {"MPComposantsFrame::LstCompo_DblClick", Decided::Nothing, nullptr,
+     "the percentage typed, written by the line's key: a value typed, no state decides it; a line gone meanwhile changes nothing"},
+    {"MPComposantsFrame::BtnSupprCompo_Click", Decided::Nothing, nullptr, "the line deleted by its key: one gone meanwhile deletes nothing"},
+    {"MPComposantsFrame::BtnPourcentCompo_Click", Decided::Rechecks, "BasculerAfficherPourcent",
+     "the percentage flag as shown, named in the UPDATE's WHERE: changed or deleted meanwhile, refused"},
+    {"MPStocksFrame::LstStocks_ItemClick", Decided::Nothing, nullptr, kField},
+    {"MPStocksFrame::BtnAjust_Click", Decided::Nothing, nullptr,
+     "a quantity typed, added to the cell: decided from nothing shown; the ledger locks the raw material and posts it in its current series"},
+    {"MPStocksFrame::VScrollAjust_Change", Decided::Nothing, nullptr, kField},
+    {"MPStocksFrame::BtnChangerCellule_Click", Decided::Rechecks, "ChangerCelluleOperation",
+     "the chosen operation there, in the cell shown, under the raw material's lock; its series' running sums rebuilt in the same transaction"},
+    {"MPStocksFrame::BtnBilanStocks_Click", Decided::Nothing, nullptr, kOpens},
+    {"MPStocksFrame::BtnStocksCSV_Click", Decided::Nothing, nullptr, kPrint},
+    {"MPValeursFrame::ChkMasquerValVides_Click", Decided::Nothing, nullptr, kField},
+    {"MPValeursFrame::LstVal_DblClick", Decided::Rechecks, "ChangerValeur",
+     "a line shown empty is filled under the raw material's lock only while still empty (typed meanwhile elsewhere: refused); a value shown is replaced by its key"},
+    {"MPValeursFrame::BtnValVersion_Click", Decided::Nothing, nullptr, kField},
+    {"MPValeursFrame::BtnValVersionMenu_Click", Decided::Nothing, nullptr, "opens its menu"},
+    {"MPValeursFrame::CmdValVersionAjout_Click", Decided::Nothing, nullptr, kVersionNew},
+    {"MPValeursFrame::CmdValVersionSuppr_Click", Decided::Nothing, nullptr, kVersionGone},
+    // Stock: the balance dialog, receipts, consumption, statistics.
+    {"FrmMPBilan::ChkCellule_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMPBilan::CmbCellule_Change", Decided::Nothing, nullptr, kField},
+    {"FrmMPBilan::CmbNettoyage_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMPBilan::OptEntree_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMPBilan::TxtAvant_Change", Decided::Nothing, nullptr, kField},
+    {"FrmMPBilan::TxtApres_Change", Decided::Nothing, nullptr, kField},
+    {"FrmMPBilan::DtpDateHeure_Change", Decided::Nothing, nullptr, kField},
+    {"FrmMPBilan::BtnEnregistrer_Click", Decided::Rechecks, "EnregistrerBilan",
+     "the stock the dialog counted from (its series, cells and quantities), read again under the raw material's lock; opened for a receipt, written with it"},
+    {"FrmMPBilan::BtnPasBilan_Click", Decided::Nothing, nullptr, "closes: the receipt goes without a count"},
+    {"FrmMPBilan::BtnAnnuler_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmMPChangements::BtnEtiquette_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmMPChangements::BtnAppliquer_Click", Decided::Nothing, nullptr, "does nothing: versions take effect from a receipt's save"},
+    {"FrmMPChangements::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmMPConso::CmbDepot_Change", Decided::Nothing, nullptr, kField},
+    {"FrmMPConso::BtnOK_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmMPConso::BtnPrevisions_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmMPConso::BtnSelectAll_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMPConso::BtnUnselectAll_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMPConso::BtnFiltres_Click", Decided::Nothing, nullptr, "opens its menu"},
+    {"FrmMPConso::CmdEnregSelection_Click", Decided::Nothing, nullptr, kOutside},
+    {"FrmMPConso::CmdCharger_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMPConso::CmdSuppr_Click", Decided::Nothing, nullptr, kOutside},
+    {"FrmMPConso::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmMPEntree::DtpDateHeure_Change", Decided::Nothing, nullptr, kField},
+    {"FrmMPEntree::BtnMarchandise_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmMPEntree::BtnModifier_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMPEntree::BtnOK_Click", Decided::Rechecks, "ModifierEntree",
+     "a receipt: the series its balance dialog read, refused when it changed (AjouterEntree), or its count written with it under the raw material's lock (AjouterEntreeBilan); a correction: the receipt still correctable, not counted by a balance meanwhile, under the raw material's lock"},
+    {"FrmMPEntree::BtnEffacer_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMPEntree::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmMPStats::CmbDepot_Change", Decided::Nothing, nullptr, kField},
+    {"FrmMPStats::OptMP_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMPStats::OptEchange_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMPStats::BtnOK_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmMPStats::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmMarchandise::OptRecherche_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMarchandise::OptAutre_Click", Decided::Nothing, nullptr, kField},
+    {"FrmMarchandise::BtnOK_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmMarchandise::BtnAnnuler_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmStatsLivraison::OptMois_Click", Decided::Nothing, nullptr, kField},
+    {"FrmStatsLivraison::OptPeriode_Click", Decided::Nothing, nullptr, kField},
+    {"FrmStatsLivraison::BtnOK_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmStatsLivraison::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    // Formulas.
+    {"FormuleFrame::ChkCompo_Click", Decided::Nothing, nullptr, kField},
+    {"FormuleFrame::BtnAjout_Click", Decided::Nothing, nullptr, kField},
+    {"FormuleFrame::BtnSuppr_Click", Decided::Nothing, nullptr, kField},
+    {"FormuleFrame::BtnPlus_Click", Decided::Nothing, nullptr, kField},
+    {"FormuleFrame::BtnMoins_Click", Decided::Nothing, nullptr, kField},
+    {"FormuleFrame::LstComposants_DblClick", Decided::Nothing, nullptr, kField},
+    {"FormuleFrame::BtnSMS_Click", Decided::Nothing, nullptr, kOutside},
+    {"FormuleFrame::BtnAfficherPourcent_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmFormule::BtnModifier_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmFormule::BtnEffacer_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFormule::BtnOK_Click", Decided::Rechecks, "Enregistrer",
+     "an existing formula as the editor read it (header, codes, links, current composition: FormuleData::decided), read again under its lock by EnregistrerFormule; a new formula is a new row"},
+    {"FrmFormule::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmFormules::LstFormules_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFormules::BtnCreer_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFormules::BtnModifier_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFormules::BtnAnnuler_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFormules::BtnOK_Click", Decided::Rechecks, "Enregistrer", "as FrmFormule::BtnOK_Click"},
+    {"FrmFormules::BtnImprimerListe_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmFormules::BtnImprimerCompo_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmFormuleImport::LstFormules_ItemClick", Decided::Nothing, nullptr, kField},
+    {"FrmFormuleImport::LstMP_ItemClick", Decided::Nothing, nullptr, kField},
+    {"FrmFormuleImport::BtnModifier_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFormuleImport::BtnPlus_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFormuleImport::BtnMoins_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFormuleImport::BtnSuppr_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFormuleImport::BtnOK_Click", Decided::Nothing, nullptr,
+     "new compositions decided from the file, not from rows shown; their raw materials held until written (one deleted meanwhile refuses)"},
+    {"FrmFormuleImport::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmFormuleImportTarif::LstFormules_ItemClick", Decided::Nothing, nullptr, kField},
+    {"FrmFormuleImportTarif::BtnReimportAllix_Click", Decided::Nothing, nullptr, "reads the file again"},
+    {"FrmFormuleImportTarif::BtnOK_Click", Decided::Nothing, nullptr, kOutside},
+    {"FrmFormuleImportTarif::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    // The weighing terminal's journal.
+    {"FrmVIv200::BtnFonctions_Click", Decided::Nothing, nullptr, "opens its menu"},
+    {"FrmVIv200::BtnOptions_Click", Decided::Nothing, nullptr, kOpens},
+    {"FrmVIv200::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmVIv200::ChkPeseesEnreg_Click", Decided::Nothing, nullptr, kField},
+    {"FrmVIv200::LstPesees_DblClick", Decided::Nothing, nullptr, kOpens},
+    {"FrmVIv200::CmdEffacerEnreg_Click", Decided::Nothing, nullptr,
+     "every stored weighing deleted, the state named in the DELETE: decided from nothing shown; the batches keep what was stored"},
+    {"FrmVIv200::CmdAnalyseErreurs_Click", Decided::Nothing, nullptr,
+     "records in error put back to waiting (the stored ones named out in the UPDATE's WHERE), then analysed lot by lot under each batch's lock, from the journal as it is then"},
+    {"FrmVIv200::CmdEffacerPesee_Click", Decided::Nothing, nullptr,
+     "the chosen record deleted by its key, whatever its state since: deleting is what was asked; its batch keeps what was stored"},
+    {"FrmVIv200::CmdEffacerFormule_Click", Decided::Nothing, nullptr, "as CmdEffacerPesee_Click, for the records of one run"},
+    {"FrmVIv200::CmdEffacerTout_Click", Decided::Nothing, nullptr, "the whole journal deleted after a Yes: decided from nothing shown"},
+    {"FrmVIv200::CmdModifNoLot_Click", Decided::Rechecks, "ModifierNoLot",
+     "the run as listed, stored in no batch unless shown stored; read again under the locks of its batches and of the new one"},
+    {"FrmVIv200::CmdAnalyseNouvelles_Click", Decided::Nothing, nullptr, "waiting records analysed lot by lot under each batch's lock, from the journal as it is then"},
+    {"FrmVIv200::CmdImportPesees_Click", Decided::Nothing, nullptr, "a weighing file's records added to the journal: decided from the file"},
+    {"FrmVIv200Options::BtnOK_Click", Decided::Nothing, nullptr, kOutside},
+    {"FrmVIv200Options::BtnAnnuler_Click", Decided::Nothing, nullptr, "closes"},
+};
+// clang-format on
+
 // The handlers of the walked folders' windows, with the text of the file that defines each.
 QHash<QString, QString> handlersInSources() {
     static const QRegularExpression handler(
         QStringLiteral("^void (\\w+)::(\\w+_(?:Click|DblClick|DoubleClick|ItemClick|DragDrop|Drop|AfterEdit|KeyUp|KeyPress|MouseUp|Change))\\("),
         QRegularExpression::MultilineOption);
+    QStringList folders;
+    for (const char* folder : kWalked) folders << QLatin1String(folder);
+    for (const char* folder : kWalkedStock) folders << QLatin1String(folder);
     QHash<QString, QString> out;
-    for (const char* folder : kWalked) {
-        const QDir dir(QStringLiteral(QV_SOURCE_DIR "/src/") + QLatin1String(folder));
+    for (const QString& folder : folders) {
+        const QDir dir(QStringLiteral(QV_SOURCE_DIR "/src/") + folder);
         for (const QString& name : dir.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {
+            if (std::find(std::begin(kWalkedElsewhere), std::end(kWalkedElsewhere), name) != std::end(kWalkedElsewhere)) continue;
             QFile f(dir.filePath(name));
             if (!f.open(QIODevice::ReadOnly)) continue;
             const QString text = QString::fromUtf8(f.readAll());
@@ -276,7 +438,11 @@ TEST(DecidedActions, EveryActionOfTheWalkedWindowsStatesWhatItIsDecidedFrom) {
     const QHash<QString, QString> found = handlersInSources();
     ASSERT_GT(found.size(), 100) << "the window sources were not found under " << QV_SOURCE_DIR;
     QSet<QString> listed;
-    for (const Action& a : kActions) {
+    QList<const Action*> actions;
+    for (const Action& a : kActions) actions << &a;
+    for (const Action& a : kStockActions) actions << &a;
+    for (const Action* each : actions) {
+        const Action& a = *each;
         const QString name = QString::fromLatin1(a.handler);
         SCOPED_TRACE(a.handler);
         EXPECT_FALSE(listed.contains(name)) << "listed twice";

@@ -31,7 +31,10 @@
 #include "planning/BoardActions.h"
 #include "planning/TripActions.h"
 #include "planning/FrmPlanning.h"
+#include "planning/FrmPlanningDetails.h"
+#include "planning/LoadDetails.h"
 #include "rawmaterials/MPCard.h"
+#include "rawmaterials/MPVersions.h"
 #include "rawmaterials/RefTables.h"
 #include "stock/StockConsumption.h"
 #include <QCheckBox>
@@ -45,6 +48,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -1044,6 +1048,87 @@ TEST_P(WorkstationRaceTest, TripFinalisedFromAnEditorOpenedBeforeALoadIsRefused)
               "Un autre poste vient d'ajouter ou de retirer un produit de ce planning. Il n'a pas été finalisé.");
     EXPECT_EQ(KorvaneData::GetStringValue("SELECT statutplanning FROM planning WHERE idplanning = ?", {}, {trip}), "0");
     delete w.data();
+}
+
+// Two trip editors listed the same line on no trip and each loaded it on its
+// own trip: each held only its own trip, then the line in turn, and neither
+// looked again whether the line was loaded. One line on two trips, two notes
+// and two deliveries of one order. Now the load reads it under the line's lock.
+TEST_P(WorkstationRaceTest, LineLoadedFromTwoTripEditorsGoesOnOneTrip) {
+    const qint32 ligne = qvws::MoveLine(0);
+    // The line on no trip, as both pickers list it.
+    Execute("DELETE FROM commande_planning WHERE idproduit = ?", {ligne});
+    Execute("UPDATE commande_produit SET statutproduit = '0' WHERE idproduit = ?", {ligne});
+    const qint32 mine = qvws::FirstMoveTrip, theirs = qvws::FirstMoveTrip + 1;
+    const KorvaneData::Precondition decided = Planning::DecisionCharge(mine, ligne);
+    QString refus = "?";
+    const QString other = interleaved("charge_autre_planning", [&] { refus = Planning::AjouterCharge(mine, ligne, 1, decided); });
+    EXPECT_EQ(refus, "");
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + Planning::MessageLigneDejaChargee()).toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ?", {ligne}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {ligne, theirs}), 0);
+    // Loaded already, the line is refused by a load decided afterwards too, and a move keeps it on one trip.
+    EXPECT_EQ(Planning::AjouterCharge(theirs, ligne, 1, Planning::DecisionCharge(theirs, ligne)), Planning::MessageLigneDejaChargee());
+    const qint32 charge = count("SELECT idcommandeplanning FROM commande_planning WHERE idproduit = ?", {ligne});
+    EXPECT_EQ(Planning::DeplacerCharge(charge, ligne, theirs, 1), "");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {ligne, theirs}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ?", {ligne}), 1);
+}
+
+// The load-details dialog opened on a weighed load; another workstation's
+// dialog then typed its weighed quantity as 0. Our OK, where only the loading
+// order was typed, wrote the 1000 kg it had shown back over it, unseen. Now
+// the save reads what the dialog showed again under the load's, the line's
+// and its batches' locks, and says what changed.
+TEST_P(WorkstationRaceTest, LoadDetailsSavedOverAnotherWorkstationsWeighingAreRefused) {
+    const qint32 trip = qvws::FirstMoveTrip + 1, ligne = qvws::MoveLine(0);
+    Execute("DELETE FROM commande_planning WHERE idproduit = ?", {ligne});
+    Execute("INSERT INTO commande_planning (idproduit, idplanning, nocase, nettcase, ordrechargement, ordrelivraison) "
+            "VALUES (?, ?, 1, 'N', 0, 0)",
+            {ligne, trip});
+    Execute("UPDATE commande_produit SET quantitepesee = 1000 WHERE idproduit = ?", {ligne});
+    const qint32 charge = count("SELECT idcommandeplanning FROM commande_planning WHERE idproduit = ?", {ligne});
+    for (const bool stock : {false, true}) {
+        SCOPED_TRACE(stock ? "OK + stock" : "OK");
+        Execute("UPDATE commande_produit SET quantitepesee = 1000 WHERE idproduit = ?", {ligne});
+        QPointer<FrmPlanningDetails> d = new FrmPlanningDetails;
+        ASSERT_TRUE(d->SetIDCommandePlanning(charge));
+        ASSERT_EQ(d->TxtQuantitePesee->text(), "1000");
+        d->TxtOrdreChargement->setText("2");
+        EXPECT_EQ(runOther("pesee_nulle"), "OK");
+        const qsizetype before = ui->boxes.size();
+        stock ? d->BtnOKStock_Click() : d->BtnOK_Click();
+        ASSERT_EQ(ui->boxes.size(), before + 1) << "one box";
+        EXPECT_EQ(ui->boxes.last().text.toStdString(),
+                  "Un autre poste vient de changer la quantité pesée de ce produit. Les détails n'ont pas été enregistrés.");
+        EXPECT_EQ(ui->boxes.last().icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_EQ(count("SELECT quantitepesee FROM commande_produit WHERE idproduit = ?", {ligne}), 0) << "the other's kept";
+        EXPECT_EQ(count("SELECT ordrechargement FROM commande_planning WHERE idcommandeplanning = ?", {charge}), 0) << "nothing written";
+        delete d.data();
+    }
+    // Opened again, it shows the other's 0 and saves.
+    QPointer<FrmPlanningDetails> d = new FrmPlanningDetails;
+    ASSERT_TRUE(d->SetIDCommandePlanning(charge));
+    d->TxtOrdreChargement->setText("2");
+    const qsizetype before = ui->boxes.size();
+    d->BtnOK_Click();
+    EXPECT_EQ(ui->boxes.size(), before);
+    EXPECT_EQ(count("SELECT ordrechargement FROM commande_planning WHERE idcommandeplanning = ?", {charge}), 2);
+    delete d.data();
+}
+
+// Two raw-material cards showed the same value line empty, and each typed it:
+// each read it empty before its transaction, then inserted under the raw
+// material's lock, one after the other: the line twice, the card showing
+// either. Now the insert reads the line again under the lock and refuses.
+TEST_P(WorkstationRaceTest, ValueTypedOnTwoCardsIsStoredOnce) {
+    insertRow("val", {{"idval", 1}, {"nomval", "Protéines"}, {"catval", "1"}});
+    RawMaterials::ChangementVal mine = RawMaterials::ChangementVal::Aucun;
+    const QString other = interleaved("valeur_mp", [&] { mine = RawMaterials::ChangerValeur(qvws::CardMp, QString(), 1, "13", nullptr); });
+    EXPECT_EQ(mine, RawMaterials::ChangementVal::Ajoutee);
+    EXPECT_EQ(other.toStdString(), ("REFUSED " + RawMaterials::MessageValeurSaisieAilleurs()).toStdString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM mp_val WHERE idmp = ? AND idval = 1", {qvws::CardMp}), 1);
+    EXPECT_EQ(KorvaneData::GetStringValue("SELECT quantiteval FROM mp_val WHERE idmp = ? AND idval = 1", QString(), {qvws::CardMp}), "13");
 }
 
 QV_SERVER_TEST_SUITE(WorkstationRaceTest);

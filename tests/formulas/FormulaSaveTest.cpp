@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 using Formulas::FormuleInput;
 using Formulas::LigneCompo;
 using Formulas::Refus;
@@ -50,6 +52,16 @@ protected:
         for (const char* t : {"formule", "formule_compo", "formule_mp", "formule_cdc", "formule_depot"})
             out << GetCount(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)));
         return out;
+    }
+    // The box a refused save shows, or the text it raises; "" when neither.
+    QString refusal(const std::function<void()>& save) {
+        const qsizetype before = ui->boxes.size();
+        try {
+            save();
+        } catch (const KorvaneFunctions::KvError& e) {
+            if (ui->boxes.size() == before) return e.description();
+        }
+        return ui->boxes.size() > before ? ui->boxes.last().text : QString();
     }
     QStringList percents(qint32 idformulecompo) {
         QStringList out;
@@ -208,6 +220,61 @@ TEST_P(FormulaSaveTest, HeaderLinksAndVersions) {
     EXPECT_EQ(shown->depots, QStringList({"Silo Nord"}));
     EXPECT_EQ(shown->idfabfamille, 0);
     EXPECT_FALSE(Formulas::LireFormule(id + 100));
+}
+
+// An editor opened on a formula while another workstation made it inactive,
+// gave it a code or a new composition: the editor's save wrote its older
+// header back (the formula active again, the code gone), unseen. Now the save
+// reads the formula as the editor showed it again under its lock, and refuses.
+TEST_P(FormulaSaveTest, SaveOverAnotherWorkstationsChangeIsRefused) {
+    const qint32 id = Formulas::EnregistrerFormule(typed({{"Orge", "60"}, {"Soja", "40"}})).idformule;
+    const struct {
+        const char* what;
+        std::function<void(FormuleInput&)> other;
+        const char* kept;  // SQL giving 1 while the other's change is there
+    } cases[] = {
+        {"made inactive", [](FormuleInput& o) { o.afficher = false; }, "SELECT COUNT(*) FROM formule WHERE idformule = ? AND afficher = '0'"},
+        {"a code", [](FormuleInput& o) { o.codefacture = "F18"; }, "SELECT COUNT(*) FROM formule WHERE idformule = ? AND codefacture = 'F18'"},
+        {"a composition",
+         [](FormuleInput& o) {
+             o.modifierCompo = true;
+             o.lignes = {{"Orge", "50"}, {"Soja", "50"}};
+         },
+         "SELECT COUNT(*) FROM formule_compo WHERE idformule = ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Formulas::FormuleData> shown = Formulas::LireFormule(id);
+        ASSERT_TRUE(shown);
+        // The other workstation's editor, opened after ours, saves first.
+        FormuleInput other = typed(shown->lignes);
+        other.nouvelle = false;
+        other.noInt = QString::number(id);
+        other.afficher = shown->afficher;
+        other.codefacture = shown->codefacture;
+        other.decided = Formulas::LireFormule(id)->decided;
+        c.other(other);
+        ASSERT_EQ(Formulas::EnregistrerFormule(other).refus, Refus::Aucun);
+        const int kept = GetCount(c.kept, {id});
+        // Ours, with the name changed only.
+        FormuleInput mine = typed(shown->lignes);
+        mine.nouvelle = false;
+        mine.noInt = QString::number(id);
+        mine.nomformule = "Vache 18 bis";
+        mine.afficher = shown->afficher;
+        mine.codefacture = shown->codefacture;
+        mine.decided = shown->decided;
+        EXPECT_EQ(refusal([&] { Formulas::EnregistrerFormule(mine); }).toStdString(),
+                  (Formulas::MessageFormuleChangee() + " Elle n'a pas été enregistrée.").toStdString());
+        EXPECT_EQ(GetCount(c.kept, {id}), kept) << "the other's change kept";
+        EXPECT_EQ(GetStringValue("SELECT nomformule FROM formule WHERE idformule = ?", "", {id}), "Vache 18");
+    }
+    // Read again, it saves.
+    FormuleInput mine = typed({{"Orge", "100"}});
+    mine.nouvelle = false;
+    mine.noInt = QString::number(id);
+    mine.decided = Formulas::LireFormule(id)->decided;
+    EXPECT_EQ(Formulas::EnregistrerFormule(mine).refus, Refus::Aucun);
 }
 
 // Quotes and backslashes are stored as typed, on insert and on update.

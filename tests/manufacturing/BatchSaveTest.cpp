@@ -6,6 +6,7 @@
 #include "BatchFixture.h"
 #include "base/AppState.h"
 #include "manufacturing/BatchRecord.h"
+#include "base/Conflict.h"
 #include "base/ErrorHandler.h"
 
 #include <QFile>
@@ -244,6 +245,29 @@ TEST_P(BatchSaveTest, ResendToTheTerminal) {
         EXPECT_EQ(KorvaneData::GetStringValue("SELECT valeurparam FROM parametre WHERE nomparam = 'NoDerniereFormule'", "?"), c.after)
             << c.setting;
     }
+}
+
+// /debugfab's "Supprimer" on a stored line of a locked batch: the line went
+// at once, whatever the terminal weighed on it since the window showed it.
+// Now it is deleted only as the window showed it.
+TEST_P(BatchSaveTest, DebugFabDeletesALineOnlyAsItWasShown) {
+    FabFenetre f = nouvelle();
+    const qint32 idfab = EnregistrerFab(f, true, false, false).idfab;
+    KorvaneData::Execute("UPDATE fab_mp SET quantitepesee = 1190 WHERE idfab = ? AND idmp = 1", {idfab});
+    const std::optional<FabChargee> c = ChargerFab(idfab);
+    ASSERT_TRUE(c && c->verrouillee);
+    const QStringList orge = c->fab.compo.lignes[1].autres;
+    const qint32 idfabmp = orge[AutreID].toInt();
+    ASSERT_EQ(orge[AutrePesee], "");
+    // Weighed by the terminal meanwhile.
+    KorvaneData::Execute("UPDATE fab_mp SET quantitepesee = 790 WHERE idfabmp = ?", {idfabmp});
+    EXPECT_THROW(SupprimerLigneFab(idfab, idfabmp, orge[AutrePesee], orge[AutreStock]), KorvaneFunctions::Refusal);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab_mp WHERE idfabmp = ?", {idfabmp}), 1);
+    // As shown now: deleted, and a second window's click finds it gone.
+    SupprimerLigneFab(idfab, idfabmp, "790", "");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab_mp WHERE idfabmp = ?", {idfabmp}), 0);
+    EXPECT_THROW(SupprimerLigneFab(idfab, idfabmp, "790", ""), KorvaneFunctions::Refusal);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab_mp WHERE idfab = ?", {idfab}), 1);
 }
 
 TEST_P(BatchSaveTest, LineDialogArithmetic) {

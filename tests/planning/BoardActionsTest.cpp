@@ -3,6 +3,7 @@
 // (keeping other lines' allocations) and taken out of it, the lines that
 // still have something to make, and the typed price.
 #include "BoardFixture.h"
+#include "base/Conflict.h"
 #include "ScopedState.h"
 #include "data/Domains.h"
 #include "planning/BoardActions.h"
@@ -57,7 +58,11 @@ TEST_P(BoardActionsTest, BatchesTakenOutOfStockAndNotesOutOfInvoicing) {
     fab(1, 3000, 1000);
     fab(2, 3000, 0);
     fab(3, 3000, 0);
-    EXPECT_EQ(Planning::EnleverDuStock({1, 3}), 2);
+    // Listed with 2500 kg left, batch 1 has been given to a line since: nothing is taken out.
+    EXPECT_THROW(Planning::EnleverDuStock({{3, 3000}, {1, 2500}}), KorvaneFunctions::Refusal);
+    EXPECT_THROW(Planning::EnleverDuStock({{9, 3000}}), KorvaneFunctions::Refusal);  // deleted meanwhile
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab WHERE quantitedest = quantitefab"), 0);
+    EXPECT_EQ(Planning::EnleverDuStock({{3, 3000}, {1, 2000}}), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM fab WHERE quantitedest = quantitefab"), 2);
     EXPECT_EQ(Planning::MessageEnleves(1), "1 fabrication a été enlevée du stock");
     EXPECT_EQ(Planning::MessageEnleves(3), "3 fabrications ont été enlevées du stock");

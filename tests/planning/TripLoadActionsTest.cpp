@@ -11,6 +11,7 @@
 #include "manufacturing/BatchHandOvers.h"
 #include "planning/FrmPlanning.h"
 #include "planning/FrmPlanningDetails.h"
+#include "planning/TripActions.h"
 #include "planning/TripHandOvers.h"
 #include "shell/CommandRegistry.h"
 
@@ -195,6 +196,20 @@ TEST_P(TripLoadActionsTest, EveryReplyOfTheTripSending) {
     EXPECT_EQ(http.requests().size(), int(std::size(cases)));
     KorvaneData::Execute("UPDATE commande_produit SET statutenvoi = '' WHERE idproduit IN (88, 89)");
     EXPECT_EQ(dbState(), before);
+}
+
+// The trip deleted by another workstation while its editor was open: the
+// production program was sent a trip no workstation has. Now it is said, and
+// nothing is sent.
+TEST_P(TripLoadActionsTest, TripDeletedMeanwhileIsNotSent) {
+    open();
+    KorvaneData::Execute("DELETE FROM commande_planning WHERE idplanning = 57");
+    KorvaneData::Execute("DELETE FROM planning WHERE idplanning = 57");
+    w->BtnEnvoiPyxolde_Click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, Planning::MessagePlanningSupprime() + " Il n'a pas été envoyé à Pyxolde.");
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_TRUE(http.requests().isEmpty());
 }
 
 // A closed port and a server that never answers both give the empty message.

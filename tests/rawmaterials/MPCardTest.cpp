@@ -237,6 +237,34 @@ TEST_P(MPCardTest, SaveWritesTheCard) {
     EXPECT_EQ(column(2, "quantiteresiduelle"), "0");
 }
 
+// Two cards open on one raw material; the other's save (or an invoicing
+// export's code typed meanwhile) came first: ours wrote the code and fields it
+// had shown back over them, unseen. Now ours reads the card again under the
+// raw material's lock and says what happened; read again, it saves.
+TEST_P(MPCardTest, CardSavedOverAnotherWorkstationsChangeIsRefused) {
+    mp(2, "Orge");
+    const std::optional<MPCardData> shown = LireMP(2);
+    ASSERT_TRUE(shown);
+    MPCardInput theirs = goodCard();
+    theirs.nommp = "Orge";
+    theirs.codefacture = "F-12";
+    theirs.decided = LireMP(2)->decided;
+    EnregistrerMP(2, theirs);
+    MPCardInput mine = goodCard();
+    mine.nommp = "Orge d'hiver";
+    mine.decided = shown->decided;
+    ui->boxes.clear();
+    EXPECT_THROW(EnregistrerMP(2, mine), KorvaneFunctions::KvError);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, MessageCarteChangee() + " Sa fiche n'a pas été enregistrée.");
+    EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_EQ(column(2, "codefacture"), "F-12");
+    EXPECT_EQ(column(2, "nommp"), "Orge");
+    mine.decided = LireMP(2)->decided;
+    EnregistrerMP(2, mine);
+    EXPECT_EQ(column(2, "nommp"), "Orge d'hiver");
+}
+
 // The residual quantity is not checked on the card, but was stored as 0 when
 // it read as no number, and overflowed beyond 32 bits: it is refused as its
 // column's, with nothing written.

@@ -6,6 +6,7 @@
 #include "data/SqlRunner.h"
 #include "rawmaterials/MPStockActions.h"
 #include "base/AppState.h"
+#include "base/Conflict.h"
 #include "base/Platform.h"
 #include "stock/StockLedger.h"
 
@@ -161,10 +162,24 @@ TEST_P(MPStockActionsTest, CellChange) {
     EXPECT_TRUE(CelluleValide(QString(20, QChar(u'é'))));
     EXPECT_FALSE(CelluleValide(QString(21, 'x')));
     const qint32 id = Stock::StocksChange(5, "3", 0, 100, "E", Now);
+    const qint32 serie = Stock::StocksSerieID(5);
+    // A cell's running sum is its ledger's: the move left the sums of the old cell and the new one as they were.
+    auto cellSum = [&](const QString& cell) {
+        return KorvaneData::GetCount("SELECT COALESCE(SUM(quantitecumul), 0) FROM stock_cumul_cellule WHERE idstockserie = ? AND nocellule = ?",
+                                     {serie, cell});
+    };
+    QString before = "3";
     for (const QString& cell : {QString("Silo d'en haut"), QString(20, 'x'), QString()}) {
-        ChangerCelluleOperation(id, cell);
+        ChangerCelluleOperation(id, cell, before);
         EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = ?", "?", {id}), cell);
+        if (!before.isEmpty()) EXPECT_EQ(cellSum(before), 0) << before.toStdString();
+        if (!cell.isEmpty()) EXPECT_EQ(cellSum(cell), 100) << cell.toStdString();
+        before = cell;
     }
+    // Shown in another cell than it now is, or deleted: nothing written.
+    EXPECT_THROW(ChangerCelluleOperation(id, "C9", QString("3")), KorvaneFunctions::Refusal);
+    EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = ?", "?", {id}), "");
+    EXPECT_THROW(ChangerCelluleOperation(id + 1000, "C9", QString("3")), KorvaneFunctions::Refusal);
 }
 
 QV_DB_TEST_SUITE(MPStockActionsTest);

@@ -174,6 +174,16 @@ TEST_P(MPVersionsTest, ChangingAndDeletingLines) {
     EXPECT_FALSE(BasculerAfficherPourcent(2, "20241015", 1));
     EXPECT_TRUE(BasculerAfficherPourcent(2, QString(), 2));
     EXPECT_EQ(stored("mp_compo", 2), QStringList({"1:12.5:0", "2:20:1"}));
+    // A window that showed line 2 without its percentage, before the flag above: it was turned off again.
+    ui->boxes.clear();
+    EXPECT_THROW(BasculerAfficherPourcent(2, QString(), 2, false), KorvaneFunctions::KvError);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, MessageAffichageChange());
+    EXPECT_EQ(stored("mp_compo", 2), QStringList({"1:12.5:0", "2:20:1"}));
+    EXPECT_THROW(BasculerAfficherPourcent(2, QString(), 9, false), KorvaneFunctions::KvError);  // no such line
+    EXPECT_TRUE(BasculerAfficherPourcent(2, QString(), 1, false));
+    EXPECT_FALSE(BasculerAfficherPourcent(2, QString(), 1, true));
+    EXPECT_EQ(stored("mp_compo", 2), QStringList({"1:12.5:0", "2:20:1"}));
 
     SupprimerLigneCompo(2, "20241015", 1);
     EXPECT_TRUE(stored("mp_compo_version", 2, "20241015").isEmpty());

@@ -8,6 +8,7 @@
 #include "shell/Plugins.h"
 #include "terminal/FrmVIv200.h"
 #include "terminal/FrmVIv200Options.h"
+#include "terminal/WeighingJournal.h"
 #include "terminal/WeighingTable.h"
 #include "base/SettingsFiles.h"
 
@@ -192,6 +193,36 @@ TEST_P(FrmVIv200Test, LotNumberRepairedThenAnalysedAgain) {
     // Recorded rows go with "effacer les pesées enregistrées".
     window->CmdEffacerEnreg->trigger();
     EXPECT_EQ(statuses(), QStringList({"103:8:6"}));
+}
+
+// The list showed a run waiting, under a wrong lot; another workstation's
+// analysis then stored it into its batch. The operator's new lot number was
+// written over the stored run: the journal named a batch its weighings never
+// went into. Now the change reads the run again under its batches' locks and
+// says what happened; a run shown stored is changed as asked.
+TEST_P(FrmVIv200Test, LotOfARunStoredMeanwhileIsKept) {
+    fab(7, "Vache");
+    line(7, 5, 600);
+    line(7, 6, 400);
+    pesee(101, 901, 7, 5, 600, 598, "0");
+    pesee(102, 901, 7, 6, 400, 401, "0");
+    ASSERT_NE(terminal(), nullptr);
+    window->RemplirTableau();
+    select(102);
+    Terminal::AnalysePesees();  // the other workstation
+    ASSERT_EQ(statuses(), QStringList({"101:7:2", "102:7:2"}));
+    ui->inputs = {QString("8")};
+    window->CmdModifNoLot->trigger();
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_EQ(ui->boxes.last().text, Terminal::MessageLotDejaEnregistre());
+    EXPECT_EQ(ui->boxes.last().icon, KorvaneFunctions::MsgIcon::Information);
+    EXPECT_EQ(statuses(), QStringList({"101:7:2", "102:7:2"}));
+    // Listed again, stored: the operator's change is made.
+    window->ChkPeseesEnreg->click();
+    select(102);
+    ui->inputs = {QString("8")};
+    window->CmdModifNoLot->trigger();
+    EXPECT_EQ(statuses(), QStringList({"101:8:2", "102:8:2"}));
 }
 
 // The "ide …" words through the dispatcher, folded as the dispatcher folds
