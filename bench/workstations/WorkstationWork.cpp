@@ -39,6 +39,7 @@
 #include "stock/MPEntree.h"
 #include "stock/StockMaintenance.h"
 #include "rawmaterials/MPVersions.h"
+#include "documents/DeliveryNotePrinting.h"
 #include "rawmaterials/RefTables.h"
 #include "data/Transaction.h"
 #include "data/LockCheck.h"
@@ -114,7 +115,8 @@ const QStringList RandomKinds = [] {
                                "nettoyage_stocks", "liste_formules", "suppression_cereale", "echange_cereale", "ajout_cereale",
                                "retrait_mp_cereale", "finalisation_entete", "ligne_facturee", "formule_modifiee", "formule_desactivee",
                                "fabrication_modifiee", "liste_mp", "vidange_client", "allocation", "partage_fab",
-                               "facture_tableau", "cases_fenetre", "tableau", "debit_fab", "renvoi_ide"};
+                               "facture_tableau", "cases_fenetre", "tableau", "debit_fab", "renvoi_ide", "suppression_cdc",
+                               "modification_camion", "impression_bl"};
 }();
 
 namespace {
@@ -166,6 +168,8 @@ void addReferences(int round) {
         if (GetCount("SELECT COUNT(*) FROM camion WHERE idcamion = ?", {RefCamion(round)}) == 0)
             Execute("INSERT INTO camion (idcamion, nomcamion, nbcases, capacites) VALUES (?, ?, 4, '5000,5000,5000,5000')",
                     {RefCamion(round), QStringLiteral("Soak %1").arg(round)});
+        if (GetCount("SELECT COUNT(*) FROM cdc WHERE idcdc = ?", {RefCdc(round)}) == 0)
+            Execute("INSERT INTO cdc (idcdc, titrecdc, textecdc) VALUES (?, ?, '')", {RefCdc(round), RefCdcTitle(round)});
         t.Commit();
     }, KorvaneData::OnDuplicate::Retry);
 }
@@ -481,6 +485,12 @@ struct TripEditor {
 
 qvtest::FakeUi* fakeUi() { return dynamic_cast<qvtest::FakeUi*>(&KorvaneFunctions::Ui()); }
 
+// The same, done only when it showed no box (a refusal it answered with one).
+bool actQuiet(const char* handler, const std::function<void()>& body) {
+    const qsizetype shown = fakeUi()->boxes.size();
+    return act(handler, body) && fakeUi()->boxes.size() == shown;
+}
+
 // The time right before the next commit of this process (0 when none came).
 struct CommitClock {
     qint64 at = 0;
@@ -641,13 +651,13 @@ Outcome headerThroughEditor(qint32 trip, int ws) {
 
 // The client card opened on the client, the cahier des charges ticked in its
 // list, OK. The key: "round|E|ms", when the card was saved.
-Outcome requirementThroughCard(qint32 idclient, int round) {
+Outcome requirementThroughCard(qint32 idclient, int round, const QString& title = VidCdcTitle, qint32 idcdc = VidCdc) {
     Outcome o;
     QPointer<FrmClient> w = new FrmClient;
     w->Modif(idclient);
     bool ticked = false;
     for (int i = 0; w && i < w->LstCDC->count(); ++i)
-        if (w->LstCDC->item(i)->text() == VidCdcTitle) {
+        if (w->LstCDC->item(i)->text() == title) {
             w->LstCDC->item(i)->setSelected(true);
             ticked = true;
         }
@@ -659,7 +669,7 @@ Outcome requirementThroughCard(qint32 idclient, int round) {
     }
     if (w) delete w.data();
     o.done = ticked && ui->boxes.size() == shown &&
-             GetCount("SELECT COUNT(*) FROM client_cdc WHERE idclient = ? AND idcdc = ?", {idclient, VidCdc}) > 0;
+             GetCount("SELECT COUNT(*) FROM client_cdc WHERE idclient = ? AND idcdc = ?", {idclient, idcdc}) > 0;
     if (!o.done && ui->boxes.size() == shown) KorvaneFunctions::MsgBox(QStringLiteral("(fiche non enregistrée)"));
     o.key = QStringLiteral("%1|E|%2").arg(round).arg(wallClock());
     return o;
@@ -807,19 +817,23 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         if (o.done && !fakeUi()->boxes.isEmpty()) o.done = false;
     } else if (kind == "mp_nouvelle") {
         const QString name = QStringLiteral("Nouvelle %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
-        const qint32 idmp = RawMaterials::ProchainIDMP();
-        o.done = RawMaterials::AjouterMP(idmp, name);
+        // The raw-material window's "Ajouter", its name typed in the box it asks.
+        o.done = actQuiet("FrmMP.BtnAjoutMP_Click", [&] {
+            const qint32 idmp = RawMaterials::ProchainIDMP();
+            if (!RawMaterials::AjouterMP(idmp, name)) KorvaneFunctions::MsgBox(QStringLiteral("(nom refusé)"));
+        });
         // When it was there for every workstation (ms of the wall clock): the raw-material lists after it hold it.
         o.key = QStringLiteral("%1|%2").arg(name).arg(QDateTime::currentMSecsSinceEpoch());
-    } else if (kind == "stock_premiere_op") {
-        const qint32 id = Stock::StocksChange(FirstVirginMp + round, QStringLiteral("C1"), 0, 100 + distinct(ws), "E", now);
-        o.done = true;
-        o.key = QString::number(id);
-    } else if (kind == "stock_meme_serie") {
-        const bool in = (round + ws) % 2 == 0;
-        const qint32 id = Stock::StocksChange(SharedMp, ws % 2 ? QStringLiteral("C2") : QStringLiteral("C1"), 0,
-                                                       in ? 50 + distinct(ws) : -(10 + distinct(ws)), in ? "E" : "A", now);
-        o.done = true;
+    } else if (kind == "stock_premiere_op" || kind == "stock_meme_serie") {
+        // The raw-material card's stock adjustment ("Ajuster"), the quantity typed,
+        // on a material with no series yet or on the series every workstation moves.
+        const bool first = kind == "stock_premiere_op";
+        const bool in = first || (round + ws) % 2 == 0;
+        const qint32 idmp = first ? FirstVirginMp + round : SharedMp;
+        const QString cell = !first && ws % 2 ? QStringLiteral("C2") : QStringLiteral("C1");
+        const qint32 kg = first ? 100 + distinct(ws) : in ? 50 + distinct(ws) : -(10 + distinct(ws));
+        qint32 id = 0;
+        o.done = act("FrmMP.BtnAjust_Click", [&] { id = RawMaterials::PosterAjustement(idmp, cell, QString::number(kg)); }) && id > 0;
         o.key = QString::number(id);
     } else if (kind == "compte_client") {
         // A hand-entered credit: it gives back what the orders' allocations then contend for.
@@ -840,8 +854,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         Terminal::AnalysePesees();
         o.done = true;
     } else if (kind == "suppression_mp") {
-        RawMaterials::SupprimerMP(FirstDeletedMp + round);
-        o.done = true;
+        o.done = act("FrmMP.BtnSupprMP_Click", [&] { RawMaterials::SupprimerMP(FirstDeletedMp + round); });
     } else if (kind == "client_nouveau") {
         // The server's counter gives the number.
         Clients::FicheClient f;
@@ -857,7 +870,10 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         in.lignes = {{QStringLiteral("Soak MP 3"), QStringLiteral("60")}, {QStringLiteral("Soak MP 4"), QStringLiteral("40")}};
         in.dateHeure = now;
         o.key = in.nomformule;
-        o.done = Formulas::EnregistrerFormule(in).refus == Formulas::Refus::Aucun;
+        // The formula window's OK.
+        o.done = actQuiet("FrmFormule.BtnOK_Click", [&] {
+            if (Formulas::EnregistrerFormule(in).refus != Formulas::Refus::Aucun) KorvaneFunctions::MsgBox(QStringLiteral("(formule refusée)"));
+        });
     } else if (kind == "commande") {
         // A new order of client 2, its line of formula 1, the allocation to
         // the client's contract, exchange and bonus kept, then the line weighed.
@@ -866,7 +882,8 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         e.datecommande = e.datesouhaitee = now;
         e.commentairecommande = QStringLiteral("Commande %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
         o.key = e.commentairecommande;
-        e.idcommande = Orders::InsererCommande(e);
+        // The order window's OK on its header, then the line editor's OK.
+        if (!act("FrmCommande.BtnOKCommande_Click", [&] { e.idcommande = Orders::InsererCommande(e); })) return o;
         Orders::LigneEditee l;
         l.idcommande = e.idcommande;
         l.quantite = QStringLiteral("1000");
@@ -877,15 +894,18 @@ Outcome RunOne(const QString& kind, int round, int ws) {
                           {QStringLiteral("Soak MP 4"), {}, QStringLiteral("40"), QStringLiteral("400"), {}, {}, false}};
         if (Orders::ValiderLigne(l)) return o;
         // As the line editor's OK on a new line: the line stored, the accounts
-        // offered, then the line and its accounts in one transaction.
-        l.idproduit = Orders::EcrireLigne(l);
-        Orders::ListerOperations(l.idproduit, now.date());
-        Orders::EcrireLigneAvec(l, [&](qint32 idproduit) {
-            Orders::EnregistrerOperations(idproduit, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
-                                          now);
-            Clients::CalculerOp(idproduit, 1000 - ws);
+        // offered, then, once chosen, the line and its accounts in one transaction.
+        o.done = act("FrmCommande.BtnOKProduit_Click", [&] {
+            l.idproduit = Orders::EcrireLigne(l);
+            Orders::ListerOperations(l.idproduit, now.date());
+            const KorvaneFunctions::OwnAction chosen;
+            Orders::EcrireLigneAvec(l, [&](qint32 idproduit) {
+                Orders::EnregistrerOperations(idproduit, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
+                                              now);
+                Clients::CalculerOp(idproduit, 1000 - ws);
+            });
         });
-        o.done = true;
+        if (!o.done) return o;
         // An account left with nothing by the others' allocations gives this line nothing.
         for (const char* p : {"contrat", "echange", "boni"})
             if (GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE idproduit = ?").arg(QLatin1String(p)), {l.idproduit}) == 0)
@@ -902,8 +922,11 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         const qint32 proposee = Manufacturing::QuantiteProposee({ligne});
         o.done = true;
         if (proposee >= 1) {
-            const qint32 idfab = Manufacturing::EnregistrerFabrication(*Manufacturing::LireLigneReference(ligne), {ligne}, proposee,
-                                                                        proposee, 0, now);
+            // The board's "Créer BF", the dialog's proposal taken.
+            qint32 idfab = 0;
+            act("FrmPlannings.BtnCreerBF_Click", [&] {
+                idfab = Manufacturing::EnregistrerFabrication(*Manufacturing::LireLigneReference(ligne), {ligne}, proposee, proposee, 0, now);
+            });
             o.done = idfab > 0;
             if (o.done) o.key = QString::number(idfab);
         }
@@ -949,7 +972,9 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // Receipts into one cell through the balance dialog; one workstation in four corrects the stock meanwhile.
         if (ws % 4 == 3) {
             const qint32 kg = round % 2 ? -(5 + distinct(ws)) : 5 + distinct(ws);
-            o.done = RawMaterials::PosterAjustement(BalanceMp, QStringLiteral("C1"), QString::number(kg)) > 0;
+            qint32 id = 0;
+            o.done = act("FrmMP.BtnAjust_Click", [&] { id = RawMaterials::PosterAjustement(BalanceMp, QStringLiteral("C1"), QString::number(kg)); }) &&
+                     id > 0;
             if (o.done) o.key = QString::number(kg);
         } else {
             // A quantity of its own: two alike in one minute are what the clean-up removes as one entered twice.
@@ -1004,11 +1029,9 @@ Outcome RunOne(const QString& kind, int round, int ws) {
                 KorvaneFunctions::MsgBox(avant);
                 return o;
             }
-            if (const QString refus = Orders::SupprimerProduit(ligne); !refus.isEmpty()) {
-                KorvaneFunctions::MsgBox(refus);
-                return o;
-            }
-            o.done = true;
+            o.done = actQuiet("FrmCommande.BtnSupprProduit_Click", [&] {
+                if (const QString refus = Orders::SupprimerProduit(ligne); !refus.isEmpty()) KorvaneFunctions::MsgBox(refus);
+            });
         } else {
             const std::optional<Manufacturing::LigneReference> reference = Manufacturing::LireLigneReference(ligne);
             if (!reference) {
@@ -1018,7 +1041,9 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             const qint32 proposee = Manufacturing::QuantiteProposee({ligne});
             o.done = true;
             if (proposee >= 1) {
-                const qint32 idfab = Manufacturing::EnregistrerFabrication(*reference, {ligne}, proposee, proposee, 0, now);
+                qint32 idfab = 0;
+                act("FrmPlannings.BtnCreerBF_Click",
+                    [&] { idfab = Manufacturing::EnregistrerFabrication(*reference, {ligne}, proposee, proposee, 0, now); });
                 o.done = idfab > 0;
                 if (o.done) o.key = QString::number(idfab);
             }
@@ -1039,7 +1064,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             e.datecommande = e.datesouhaitee = now;
             e.commentairecommande = QStringLiteral("Fusion %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
             o.key = e.commentairecommande;
-            o.done = Orders::InsererCommande(e) > 0;
+            o.done = act("FrmCommande.BtnOKCommande_Click", [&] { e.idcommande = Orders::InsererCommande(e); }) && e.idcommande > 0;
         }
     } else if (kind == "deplacement_charge") {
         // The line's load, as the trip editor shows it, moved to the other trip.
@@ -1124,8 +1149,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             KorvaneFunctions::MsgBox(QStringLiteral("(quantité non modifiable)"));
             return o;
         }
-        Stock::ModifierEntree(lue->champs, BalanceMp, 3000 + ws, {});
-        o.done = true;
+        o.done = act("FrmMPEntree.BtnOK_Click", [&] { Stock::ModifierEntree(lue->champs, BalanceMp, 3000 + ws, {}); });
         o.key = QString::number(id);
     } else if (kind == "fenetre_contrat" || kind == "fenetre_boni") {  // the account windows' OK, for the race tests
         // Contract or bonus 1 loaded, its price or date changed, saved.
@@ -1159,6 +1183,55 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o = deleteReference(QStringLiteral("FrmCompo"), RefCompo(round));
     } else if (kind == "suppression_camion") {
         o = deleteReference(QStringLiteral("FrmCamion"), RefCamion(round));
+    } else if (kind == "suppression_cdc") {
+        if (ws % 2 == 1) {
+            o = requirementThroughCard(CdcClient, round, RefCdcTitle(round), RefCdc(round));
+            return o;
+        }
+        // The editor's deletion: its checks, the question it asks answered
+        // yes, then the deletion decided from that answer.
+        const RawMaterials::RefTable& t = RawMaterials::Editor(QStringLiteral("FrmCDC"));
+        RawMaterials::Row row;
+        row.cells = {QString::number(RefCdc(round))};
+        std::optional<RawMaterials::Refusal> refus = RawMaterials::CheckDelete(t, 2, row);
+        const std::optional<RawMaterials::Question> question = RawMaterials::DeleteQuestion(t, row);
+        userReads();
+        if (!refus) refus = RawMaterials::Delete(t, row, question);
+        if (refus) {
+            KorvaneFunctions::MsgBox(refus->text);
+            return o;
+        }
+        o.done = true;
+        o.key = QStringLiteral("-%1").arg(RefCdc(round));
+    } else if (kind == "modification_camion") {
+        // The truck as the editor lists it, its name changed in the dialog, OK.
+        const RawMaterials::RefTable& t = RawMaterials::Editor(QStringLiteral("FrmCamion"));
+        std::optional<RawMaterials::Row> shown;
+        for (const RawMaterials::Row& r : RawMaterials::ListRows(t))
+            if (r.cells.value(0) == QString::number(RefCamion(round))) shown = r;
+        if (!shown) {
+            KorvaneFunctions::MsgBox(RawMaterials::RowGoneText);
+            return o;
+        }
+        QVariantList values;
+        for (const RawMaterials::DialogField& f : RawMaterials::DialogFields(t, false, &*shown)) values << f.value;
+        values[1] = QStringLiteral("Soak %1 p%2").arg(round).arg(ws);
+        userReads();
+        const qsizetype boxes = fakeUi()->boxes.size();
+        o.done = act("FrmCamion.BtnModifier_Click", [&] { RawMaterials::Change(t, values, &*shown); }) && fakeUi()->boxes.size() == boxes;
+    } else if (kind == "impression_bl") {
+        // The print dialog loaded on the note, then its OK: the date and models written.
+        const qint32 idbl = FirstExportBl + round;
+        const KorvaneData::Precondition lu = Documents::DecisionBL(idbl);
+        if (lu.Rows(0).isEmpty()) {
+            KorvaneFunctions::MsgBox(QStringLiteral("Il n'existe aucun bon de livraison n° %1.").arg(idbl));
+            return o;
+        }
+        userReads();
+        const qsizetype boxes = fakeUi()->boxes.size();
+        o.done = act("FrmImprimerBL.BtnOK_Click", [&] {
+            Documents::EnregistrerBL(idbl, now, QStringLiteral("Standard"), QStringLiteral("Standard"), lu);
+        }) && fakeUi()->boxes.size() == boxes;
     } else if (kind == "ajout_references") {
         addReferences(round);
         o.done = true;
@@ -1207,8 +1280,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         Stock::EntreeMP e = lue->champs;
         e.idstockentree = id;
         e.quantite = QString::number(kg);
-        Stock::ModifierEntree(e, lue->idmp, kg, {});
-        o.done = true;
+        o.done = act("FrmMPEntree.BtnOK_Click", [&] { Stock::ModifierEntree(e, lue->idmp, kg, {}); });
     } else if (kind == "fenetre_compte") {
         // The contract or bonus window saved again with a new price or date, as a user changes it.
         std::optional<Clients::ErreurChamp> erreur;
@@ -1376,8 +1448,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         if (lue->iddepot) l.iddepot = *lue->iddepot;
         l.formules = lue->formules;
         l.compo = lue->compo;
-        Orders::EcrireLigneAvec(l, {});
-        o.done = true;
+        o.done = act("FrmCommande.BtnOKProduit_Click", [&] { Orders::EcrireLigneAvec(l, {}); });
     } else if (kind == "ajout_cereale") {
         addCereal(round);
         o.done = true;
@@ -1410,7 +1481,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         e.idclient = 2;
         e.datecommande = e.datesouhaitee = now;
         e.commentairecommande = QStringLiteral("Commande F2 %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
-        e.idcommande = Orders::InsererCommande(e);
+        if (!act("FrmCommande.BtnOKCommande_Click", [&] { e.idcommande = Orders::InsererCommande(e); })) return o;
         Orders::LigneEditee l;
         l.idcommande = e.idcommande;
         l.quantite = QStringLiteral("1000");
@@ -1423,11 +1494,13 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(refus->label));
             return o;
         }
-        l.idproduit = Orders::EcrireLigne(l);
+        if (!act("FrmCommande.BtnOKProduit_Click", [&] { l.idproduit = Orders::EcrireLigne(l); })) return o;
         qint32 idfab = 0;
         if (const std::optional<Manufacturing::LigneReference> reference = Manufacturing::LireLigneReference(l.idproduit)) {
             const qint32 proposee = Manufacturing::QuantiteProposee({l.idproduit});
-            if (proposee >= 1) idfab = Manufacturing::EnregistrerFabrication(*reference, {l.idproduit}, proposee, proposee, 0, now);
+            if (proposee >= 1)
+                act("FrmPlannings.BtnCreerBF_Click",
+                    [&] { idfab = Manufacturing::EnregistrerFabrication(*reference, {l.idproduit}, proposee, proposee, 0, now); });
         }
         o.done = idfab > 0;
         o.key = QStringLiteral("%1|%2").arg(e.commentairecommande).arg(idfab);
@@ -1464,12 +1537,11 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         } else {
             in.afficher = ws % 2 == 1;
         }
-        const Formulas::SaveResult r = Formulas::EnregistrerFormule(in);
-        if (r.refus != Formulas::Refus::Aucun) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(int(r.refus)));
-            return o;
-        }
-        o.done = true;
+        // The formula list window's OK.
+        o.done = actQuiet("FrmFormules.BtnOK_Click", [&] {
+            const Formulas::SaveResult r = Formulas::EnregistrerFormule(in);
+            if (r.refus != Formulas::Refus::Aucun) KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(int(r.refus)));
+        });
     } else if (kind == "fabrication_modifiee") {
         // The round's batch in the batch editor: saved with a technician and a
         // line of its own (workstations 0 mod 4), its destination added as the

@@ -64,6 +64,12 @@ inline int RefCompo(int r) { return 100 + r; }
 inline int RefCamion(int r) { return 100 + r; }
 inline int TruckTrip(int r) { return 50000 + r; }
 inline QString RefCompoName(int r) { return QStringLiteral("Composant soak %1").arg(r); }
+// A cahier des charges per round, deleted in its editor (the question it asks
+// answered yes) while client CdcClient's card is saved with it ticked, and a
+// truck per round renamed in its editor while it is deleted.
+inline int RefCdc(int r) { return 100 + r; }
+inline QString RefCdcTitle(int r) { return QStringLiteral("Soak cdc %1").arg(r); }
+constexpr int CdcClient = 4;
 // An exchange cereal per round, its one raw material in its list: deleted
 // while exchange accounts are saved for that raw material.
 inline int RefCereale(int r) { return 100 + r; }
@@ -180,6 +186,11 @@ struct Outcome {
 // "formule_desactivee": formula 2 made inactive (even) or active (odd);
 // "fabrication_modifiee": batch ModFab(round) saved in the batch editor, given
 // to ModFabLine(round), taken off it, or weighed (workstation mod 4);
+// "suppression_cdc": cahier des charges RefCdc(round) deleted in its editor
+// (even workstations) or ticked on client CdcClient's card (odd ones);
+// "modification_camion": truck RefCamion(round) renamed in its editor, as the
+// list showed it; "impression_bl": the print dialog's OK on note
+// FirstExportBl + round, its date and models written as the dialog loaded it;
 // "liste_mp": the terminal's raw-material list forced (even) or sent (odd),
 // its key timed) on
 // round's rows, as workstation ws. A refusal

@@ -34,11 +34,24 @@ bool AjouterCommercial(const QString& nom, const QString& bl, const QString& eti
     return true;
 }
 
-bool ModifierCommercial(qint32 idcommercial, const QString& nom, const QString& bl, const QString& eti, const QString& tel) {
+bool ModifierCommercial(qint32 idcommercial, const QString& nom, const QString& bl, const QString& eti, const QString& tel,
+                        const std::optional<QStringList>& shown) {
     if (nom.isEmpty() || bl.isEmpty() || eti.isEmpty()) return false;
+    KorvaneData::Transaction t;
+    if (!KorvaneData::LockRow(QStringLiteral("commercial"), QStringLiteral("idcommercial"), idcommercial))
+        KorvaneData::RefusAutrePoste(QStringLiteral("Ce commercial vient d'être supprimé par un autre poste."));
+    if (shown) {
+        QStringList now;
+        for (const CommercialLigne& c : ListeCommerciaux())
+            if (c.idcommercial == idcommercial) now = {c.nomcommercial, c.blcommercial, c.eticommercial, c.telcommercial};
+        if (now != *shown)
+            KorvaneData::RefusAutrePoste(
+                QStringLiteral("Un autre poste vient de modifier ce commercial : vos modifications n'ont pas été enregistrées."));
+    }
     Execute(QStringLiteral("UPDATE commercial SET nomcommercial = ?, blcommercial = ?, eticommercial = ?, telcommercial = ? "
                            "WHERE idcommercial = ?;"),
             {nom, bl, eti, tel, idcommercial});
+    t.Commit();
     return true;
 }
 

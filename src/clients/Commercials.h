@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The sales representatives (table commercial) as their window keeps them.
 #include <QList>
 #include <QString>
@@ -22,7 +23,12 @@ qint32 ProchainIDCommercial();
 // Adds one; false, writing nothing, when the name or a model is empty.
 bool AjouterCommercial(const QString& nom, const QString& bl, const QString& eti, const QString& tel);
 // Changes one; false, writing nothing, when the name or a model is empty.
-bool ModifierCommercial(qint32 idcommercial, const QString& nom, const QString& bl, const QString& eti, const QString& tel);
+// `shown`, when given, is the row as the list showed it (name, note model,
+// label model, phone): read again under the row's lock, a representative
+// another workstation deleted or changed meanwhile is refused
+// (KorvaneData::RefusAutrePoste), nothing written.
+bool ModifierCommercial(qint32 idcommercial, const QString& nom, const QString& bl, const QString& eti, const QString& tel,
+                        const std::optional<QStringList>& shown = std::nullopt);
 
 enum class SuppressionCommercial {
     Supprime,   // deleted

@@ -82,7 +82,8 @@ void editEntry(FrmCommercial* w) {
         const qint32 id = item->text(0).toInt();
         Fields saisi;
         if (askFields(w, {id, item->text(1), item->text(2), item->text(3), item->text(4)}, saisi) &&
-            Clients::ModifierCommercial(id, saisi.nom, saisi.bl, saisi.eti, saisi.tel))
+            Clients::ModifierCommercial(id, saisi.nom, saisi.bl, saisi.eti, saisi.tel,
+                                        QStringList{item->text(1), item->text(2), item->text(3), item->text(4)}))
             Clients::ClientStatus(QStringLiteral("Commercial modifié !"), 9);
         w->Lister();
     });

@@ -6,6 +6,7 @@
 #include "base/Compat.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "data/AppData.h"
 #include "manufacturing/OrderLineComposition.h"
 #include "print/ClsKorvanePrint.h"
@@ -22,9 +23,33 @@ QList<RunBL> RunsBL(const CopiesBL& copies, const QString& mode) {
     return runs;
 }
 
-void EnregistrerBL(qint32 idbl, const QDateTime& dateheure, const QString& modele, const QString& modeleEti) {
-    KorvaneData::Execute(QStringLiteral("UPDATE bl SET dateheurebl = ?, fichierbl = ?, fichiereti = ? WHERE idbl = ?;"),
-                         {KorvaneData::DateToStr(dateheure, 12), modele, modeleEti, idbl});
+KorvaneData::Precondition DecisionBL(qint32 idbl) {
+    const QString changed = QStringLiteral("Un autre poste vient de modifier ce bon de livraison (ses produits, leurs poids ou sa facturation).");
+    KorvaneData::Precondition p;
+    p.Read(QStringLiteral("SELECT idclient, idplanning, dateheurebl, fichierbl, fichiereti, facture FROM bl WHERE idbl = ?"), {idbl},
+           changed)
+        .Read(QStringLiteral("SELECT l.idproduit, l.nocase, p.quantitecommandee, p.quantitepesee FROM bl b "
+                             "JOIN commande_planning l ON l.idplanning = b.idplanning "
+                             "JOIN commande_produit p ON p.idproduit = l.idproduit "
+                             "JOIN commande c ON c.idcommande = p.idcommande AND c.idclient = b.idclient "
+                             "WHERE b.idbl = ? ORDER BY l.idproduit, l.nocase"),
+              {idbl}, changed);
+    return p;
+}
+
+KorvaneData::Precondition EnregistrerBL(qint32 idbl, const QDateTime& dateheure, const QString& modele, const QString& modeleEti,
+                                       const KorvaneData::Precondition& decided) {
+    return KorvaneData::RetryOnConflict([&](int) {
+        KorvaneData::Transaction t;
+        if (!KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl))
+            KorvaneData::RefusAutrePoste(QStringLiteral("Ce bon de livraison vient d'être supprimé par un autre poste : il n'a pas été imprimé."));
+        decided.Recheck(QStringLiteral(" Il n'a pas été imprimé : ouvrez-le à nouveau."));
+        KorvaneData::Execute(QStringLiteral("UPDATE bl SET dateheurebl = ?, fichierbl = ?, fichiereti = ? WHERE idbl = ?;"),
+                             {KorvaneData::DateToStr(dateheure, 12), modele, modeleEti, idbl});
+        KorvaneData::Precondition now = DecisionBL(idbl);
+        t.Commit();
+        return now;
+    });
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include "data/Precondition.h"
+
 namespace Documents {
 
 // The dialog's five copy boxes.
@@ -25,8 +27,17 @@ struct RunBL {
 // only), then one "BonLivraison" job with the other ticked copies.
 QList<RunBL> RunsBL(const CopiesBL& copies, const QString& mode);
 
-// Writes the date-time and the two model names chosen into the note.
-void EnregistrerBL(qint32 idbl, const QDateTime& dateheure, const QString& modele, const QString& modeleEti);
+// What the dialog shows of a note when it loads it: its row (client, trip,
+// date, models, invoicing state) and the client's lines on the trip with
+// their weights, which its copies and labels print.
+KorvaneData::Precondition DecisionBL(qint32 idbl);
+// Writes the date-time and the two model names chosen into the note, under
+// its lock, once what the dialog showed (DecisionBL) is read again: a note
+// another workstation deleted, invoiced or changed meanwhile is refused
+// (KorvaneData::RefusAutrePoste) and nothing is written. Gives the note as
+// it now stands, what the dialog shown again (after a preview) decides from.
+KorvaneData::Precondition EnregistrerBL(qint32 idbl, const QDateTime& dateheure, const QString& modele, const QString& modeleEti,
+                   const KorvaneData::Precondition& decided);
 
 // One entry of the dialog's product list: the label of one order line.
 struct LigneEtiquette {

@@ -262,6 +262,7 @@ void FrmImprimerBL::CmbModeEmploi_Change() {
 
 void FrmImprimerBL::ChargerBL(int idbl) {
     const bool found = Trap("FrmImprimerBL.ChargerBL", Propagate, {idbl}, [&] {
+        m_decided = Documents::DecisionBL(idbl);
         KorvaneData::RecordSet bl = KorvaneData::OpenReq(QStringLiteral("SELECT * FROM bl WHERE idbl = ?;"), {idbl});
         if (bl.Eof()) {
             KorvaneFunctions::DoBeep();
@@ -324,7 +325,7 @@ void FrmImprimerBL::BtnOK_Click() {
         QCoreApplication::processEvents();
         const qint32 idbl = KorvaneFunctions::CLng(TxtNoInt->text());
         const QString modele = CmbModele->currentText();
-        Documents::EnregistrerBL(idbl, DtpDateHeure->dateTime(), modele, CmbModeleEti->currentText());
+        m_decided = Documents::EnregistrerBL(idbl, DtpDateHeure->dateTime(), modele, CmbModeleEti->currentText(), m_decided);
         const Documents::CopiesBL copies{ChkFabricant->isChecked(), ChkNegoce->isChecked(), ChkClient->isChecked(),
                                                ChkClientProduit->isChecked(), ChkFabricantBis->isChecked()};
         QList<qint32> lignes;

@@ -78,6 +78,8 @@ private:
 
     // The label lines, entry k of LstProduit for record k.
     QList<Documents::LigneEtiquette> m_Lignes;
+    // What the dialog showed of the note when it loaded it: OK reads it again.
+    KorvaneData::Precondition m_decided;
     bool m_ShowAgain = false;
 };
 

@@ -105,7 +105,7 @@ void editEntry(FrmModeleEtiquette* w) {
             // The options are read line by line at CR LF.
             QString& options = valeurs.last();
             options.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-            Documents::ModifierModele(modele->at(0).toInt(), valeurs);
+            Documents::ModifierModele(modele->at(0).toInt(), valeurs, modele);
             status(QStringLiteral("Modèle d'étiquette modifié !"));
         }
         w->Lister();

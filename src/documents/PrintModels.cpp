@@ -7,6 +7,7 @@
 #include "data/DateTexts.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
 #include "print/ClsKorvanePrint.h"
 
 using KorvaneFunctions::Propagate;
@@ -108,8 +109,13 @@ std::optional<QStringList> LireModele(qint32 idmodeleeti) {
     });
 }
 
-void ModifierModele(qint32 idmodeleeti, const QStringList& valeurs) {
+void ModifierModele(qint32 idmodeleeti, const QStringList& valeurs, const std::optional<QStringList>& lu) {
     Trap("AppPrint.ModifierModele", Propagate, {idmodeleeti}, [&] {
+        KorvaneData::Transaction t;
+        KorvaneData::LockRow(QStringLiteral("modele_eti"), QStringLiteral("idmodeleeti"), idmodeleeti);
+        if (lu && LireModele(idmodeleeti) != lu)
+            KorvaneData::RefusAutrePoste(
+                QStringLiteral("Un autre poste vient de modifier ce modèle d'étiquette : vos modifications n'ont pas été enregistrées."));
         QStringList sets;
         QVariantList params;
         for (qsizetype i = 0; i < ColonnesModele().size(); ++i) {
@@ -120,6 +126,7 @@ void ModifierModele(qint32 idmodeleeti, const QStringList& valeurs) {
         KorvaneData::Execute(QStringLiteral("UPDATE modele_eti SET ") + sets.join(QStringLiteral(", ")) +
                                  QStringLiteral(" WHERE idmodeleeti = ?;"),
                              params);
+        t.Commit();
     });
 }
 

@@ -61,6 +61,9 @@ bool AjouterModele(const QString& reponse);
 // none when the model is gone.
 std::optional<QStringList> LireModele(qint32 idmodeleeti);
 // Writes the columns of ColonnesModele (values after the identifier) in one statement.
-void ModifierModele(qint32 idmodeleeti, const QStringList& valeurs);
+// `lu`, when given, is the model as the dialog read it (LireModele): read
+// again under the model's lock, a model another workstation changed
+// meanwhile is not overwritten (KorvaneData::RefusAutrePoste).
+void ModifierModele(qint32 idmodeleeti, const QStringList& valeurs, const std::optional<QStringList>& lu = std::nullopt);
 
 }  // namespace Documents

@@ -1,6 +1,8 @@
 #include "rawmaterials/FrmRefTable.h"
 
+#include "base/Conflict.h"
 #include "base/ErrorHandler.h"
+#include "data/Transaction.h"
 #include "base/SettingsFiles.h"
 #include "base/UiServices.h"
 #include "shell/CommandRegistry.h"
@@ -161,6 +163,8 @@ const Row* FrmRefTable::selectedRow() const { return rowOf(Lst->currentItem()); 
 void FrmRefTable::runDialog(bool adding) {
     const Row* selected = selectedRow();
     if (!adding && (Lst->topLevelItemCount() == 0 || !selected)) return;
+    // The row the dialog starts from, as the list showed it: the change is decided from it.
+    const std::optional<Row> shown = selected ? std::optional<Row>(*selected) : std::nullopt;
     const QList<DialogField> fields = DialogFields(m_table, adding, selected);
     QVariantList values;
     bool confirmed = false;
@@ -185,7 +189,15 @@ void FrmRefTable::runDialog(bool adding) {
         bool saved = false;
         dlg.SetSave([&] {
             values = typed();
-            saved = adding ? Add(m_table, values) : Change(m_table, values);
+            try {
+                saved = adding ? Add(m_table, values) : Change(m_table, values, shown ? &*shown : nullptr);
+            } catch (const KorvaneFunctions::Refusal& r) {
+                // Another workstation changed or deleted the row: the dialog's
+                // values are of a row that is no more, told once, the list read again.
+                if (r.number() != KorvaneData::ErrAutrePoste) throw;
+                KorvaneFunctions::MsgBox(r.description(), KorvaneFunctions::MsgIcon::Exclamation);
+                saved = false;
+            }
             return true;
         });
         KorvaneFunctions::ShowModal(dlg);
@@ -220,7 +232,8 @@ void FrmRefTable::BtnSupprimer_Click() {
             Lister();
         };
         if (const auto refusal = CheckDelete(m_table, count, row)) return refuse(*refusal);
-        if (const auto question = DeleteQuestion(m_table, row)) {
+        const std::optional<Question> question = DeleteQuestion(m_table, row);
+        if (question) {
             const KorvaneFunctions::MsgAnswer answer =
                 KorvaneFunctions::MsgBox(question->text, question->questionIcon ? KorvaneFunctions::MsgIcon::Question : KorvaneFunctions::MsgIcon::None,
                            KorvaneFunctions::MsgButtons::YesNo, question->title, 2);
@@ -229,7 +242,7 @@ void FrmRefTable::BtnSupprimer_Click() {
                 return;
             }
         }
-        if (const auto refusal = Delete(m_table, row)) return refuse(*refusal);
+        if (const auto refusal = Delete(m_table, row, question)) return refuse(*refusal);
         StatusText(m_table.deleted, KorvaneFunctions::IconOK, 5000);
         Lister();
     });

@@ -113,7 +113,16 @@ bool Add(const RefTable& t, const QVariantList& values) {
     return true;
 }
 
-bool Change(const RefTable& t, const QVariantList& values) {
+namespace {
+// The row of that key as the list shows it now, if it is there.
+std::optional<Row> listedRow(const RefTable& t, const Row& like) {
+    for (const Row& r : ListRows(t))
+        if (t.deleteByTag ? r.tag == like.tag : r.cells.value(0) == like.cells.value(0)) return r;
+    return std::nullopt;
+}
+}  // namespace
+
+bool Change(const RefTable& t, const QVariantList& values, const Row* shown) {
     if (!requiredFilled(t, values)) return false;
     const QList<std::pair<QString, QVariant>> row = boundValues(t, values);
     QStringList sets;
@@ -125,6 +134,14 @@ bool Change(const RefTable& t, const QVariantList& values) {
     params << keyOf(values.value(0));
     KorvaneData::RetryOnConflict([&](int) {
         KorvaneData::Transaction tr;
+        // A row deleted meanwhile is not told changed; one changed meanwhile
+        // is not overwritten with what the dialog started from.
+        if (!KorvaneData::LockRow(t.table, t.key, params.last())) KorvaneData::RefusAutrePoste(RowGoneText);
+        if (shown) {
+            const std::optional<Row> now = listedRow(t, *shown);
+            if (!now) KorvaneData::RefusAutrePoste(RowGoneText);
+            if (now->cells != shown->cells) KorvaneData::RefusAutrePoste(RowChangedText);
+        }
         KorvaneData::HoldReferencesOrRefuse(t.table, row);
         KorvaneData::Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(t.table, sets.join(QStringLiteral(", ")), t.key),
                              params);
@@ -144,6 +161,10 @@ std::optional<Question> DeleteQuestion(const RefTable& t, const Row& selected) {
 }
 
 std::optional<Refusal> Delete(const RefTable& t, const Row& selected) {
+    return Delete(t, selected, DeleteQuestion(t, selected));
+}
+
+std::optional<Refusal> Delete(const RefTable& t, const Row& selected, const std::optional<Question>& asked) {
     const QVariant key = deleteKey(t, selected);
     KorvaneData::Transaction tr;
     // The row first, then what uses it counted again: a use another
@@ -151,6 +172,9 @@ std::optional<Refusal> Delete(const RefTable& t, const Row& selected) {
     if (!KorvaneData::LockRow(t.table, t.key, key)) return Refusal{Refusal::StopBox, RowGoneText};
     if (t.guard)
         if (std::optional<Refusal> refus = t.guard(selected)) return refus;
+    // What the user agreed to delete: the links the question told of, no others.
+    const std::optional<Question> now = DeleteQuestion(t, selected);
+    if (now.has_value() != asked.has_value() || (now && now->text != asked->text)) return Refusal{Refusal::StopBox, RowNowUsedText};
     for (const QString& sql : t.deleteSql) KorvaneData::Execute(sql, {key});
     tr.Commit();
     return std::nullopt;

@@ -151,7 +151,13 @@ QList<DialogField> DialogFields(const RefTable& t, bool adding, const Row* selec
 // field 1). False when a required value is empty or the table's check
 // refuses the values: nothing is written.
 bool Add(const RefTable& t, const QVariantList& values);
-bool Change(const RefTable& t, const QVariantList& values);
+// The change is decided from the row as the list showed it (`shown`): under
+// the row's lock it is listed again, and when another workstation deleted or
+// changed it meanwhile nothing is written and the save is refused
+// (KorvaneData::RefusAutrePoste). Without `shown`, only a row gone refuses.
+bool Change(const RefTable& t, const QVariantList& values, const Row* shown = nullptr);
+inline const QString RowChangedText =
+    QStringLiteral("Un autre poste vient de modifier cet élément : vos modifications n'ont pas été enregistrées.");
 // What stops the deletion of the selected row among rowCount rows, if anything.
 std::optional<Refusal> CheckDelete(const RefTable& t, int rowCount, const Row& selected);
 // The question to ask first, if any.
@@ -160,6 +166,13 @@ std::optional<Question> DeleteQuestion(const RefTable& t, const Row& selected);
 // (a use added, or the row deleted, by another workstation since
 // CheckDelete): that refusal then, nothing deleted.
 std::optional<Refusal> Delete(const RefTable& t, const Row& selected);
+// The same, decided from the question the user answered (`asked`, none when
+// none was asked): a question that reads otherwise under the lock (a client
+// or formula given this row meanwhile, whose links the deletion would take
+// away) refuses the deletion, nothing deleted.
+std::optional<Refusal> Delete(const RefTable& t, const Row& selected, const std::optional<Question>& asked);
+inline const QString RowNowUsedText =
+    QStringLiteral("Un autre poste vient d'associer cet élément à d'autres fiches : il n'a pas été supprimé.");
 inline const QString RowGoneText = QStringLiteral("Cet élément vient d'être supprimé par un autre poste.");
 
 // ---- Conversions of dialog values ------------------------------------------

@@ -6,8 +6,11 @@
 // to one of these windows and not listed here fails.
 #include <gtest/gtest.h>
 
+#include "rawmaterials/RefTables.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -459,6 +462,192 @@ TEST(DecidedActions, EveryActionOfTheWalkedWindowsStatesWhatItIsDecidedFrom) {
     for (auto it = found.constBegin(); it != found.constEnd(); ++it)
         EXPECT_TRUE(listed.contains(it.key())) << it.key().toStdString()
                                                << ": a window action not listed with what it is decided from";
+}
+
+// ---- Reference tables, representatives, maintenance, exchanges, documents, labels, reports ----
+// Their windows' actions, walked as the ones above; the reference editors'
+// buttons are one window's handlers run on each editor's description, and
+// the list windows' procedures are found by the action their Trap names.
+
+const char* const kOwnSetting = "this workstation's own settings or files: no shared row";
+
+constexpr const char* kWalkedReferenceAndOffice[] = {"src/maintenance", "src/exchanges", "src/documents", "src/labels", "src/reports",
+                                                     "src/rawmaterials/FrmRefTable.cpp", "src/clients/FrmCommercial.cpp"};
+
+// clang-format off
+const Action kReferenceTableWindow[] = {
+    {"FrmRefTable::BtnAjouter_Click", Decided::Nothing, nullptr, "a new row, decided from nothing shown; the rows it names held until it is written"},
+    {"FrmRefTable::BtnModifier_Click", Decided::Rechecks, "Change",
+     "the row as the list showed it (every column), listed again under its lock; refused when another workstation deleted or changed it"},
+    {"FrmRefTable::BtnSupprimer_Click", Decided::Rechecks, "Delete",
+     "the row locked, its uses counted again (the table's guard) and the question the user answered asked again: a use or link added meanwhile refuses"},
+    {"FrmRefTable::Lst_DblClick", Decided::Nothing, nullptr, "BtnModifier_Click"},
+    {"FrmRefTable::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmCommercial::BtnAjouter_Click", Decided::Nothing, nullptr, "a new representative, decided from nothing shown"},
+    {"FrmCommercial::BtnModifier_Click", Decided::Rechecks, "ModifierCommercial",
+     "the representative as the list showed it (name, models, phone), read again under its lock; refused when deleted or changed"},
+    {"FrmCommercial::BtnSupprimer_Click", Decided::Rechecks, "SupprimerCommercial",
+     "the representative locked, its clients counted again, the last one kept"},
+};
+
+// The editors' own buttons, by editor.
+const Action kReferenceEditorButtons[] = {
+    {"FrmDepot::BtnParDefaut_Click", Decided::Nothing, nullptr, kOwnSetting},
+    {"FrmVal::BtnImprimer_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmTolerance::BtnRecalc_Click", Decided::Nothing, nullptr,
+     "every batch's conformity computed again from its weighings, each under its batch's lock: decided from nothing shown"},
+};
+
+const Action kMaintenanceWindows[] = {
+    {"FrmKorvaneAbout::BtnChangelog_Click", Decided::Nothing, nullptr, kPrint},
+    {"FrmKorvaneAbout::BtnLink_Click", Decided::Nothing, nullptr, "opens the maker's site in a browser"},
+    {"FrmKorvaneAbout::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmKorvaneOptions::Btns_Click", Decided::Nothing, nullptr, kField},
+    {"FrmKorvaneOptions::LstPrinters_DblClick", Decided::Nothing, nullptr, kField},
+    {"FrmKorvaneOptions::LstSite_DblClick", Decided::Nothing, nullptr,
+     "one site setting written as typed: the value shown is only where the typing starts, no action decides from it"},
+    {"FrmKorvaneOptions::BtnOK_Click", Decided::Nothing, nullptr, kOwnSetting},
+    {"FrmKorvaneOptions::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmKorvaneSupport::BtnActualiser_Click", Decided::Nothing, nullptr, "reads the messages again"},
+    {"FrmKorvaneSupport::LstMessages_ItemClick", Decided::Nothing, nullptr, kField},
+    {"FrmKorvaneSupport::BtnEcrire_Click", Decided::Nothing, nullptr, "a message sent to the support service: no row"},
+    {"FrmKorvaneUpdate::ChkDatabase_Click", Decided::Nothing, nullptr, kField},
+    {"FrmKorvaneUpdate::ChkSettings_Click", Decided::Nothing, nullptr, kField},
+    {"FrmKorvaneUpdate::ChkPrinter_Click", Decided::Nothing, nullptr, kField},
+    {"FrmKorvaneUpdate::ChkLog_Click", Decided::Nothing, nullptr, kField},
+    {"FrmKorvaneUpdate::BtnDatabase_Click", Decided::Nothing, nullptr, kPicker},
+    {"FrmKorvaneUpdate::BtnBackup_Click", Decided::Nothing, nullptr, "an archive of the database by the engine's own copy: reads only"},
+    {"FrmKorvaneUpdate::BtnOptions_Click", Decided::Nothing, nullptr, kOwnSetting},
+    {"FrmKorvaneUpdate::BtnUpdate_Click", Decided::Nothing, nullptr, "downloads the installer into a folder: no row"},
+    {"FrmKorvaneUpdate::BtnOK_Click", Decided::Nothing, nullptr, kOwnSetting},
+    {"FrmKorvaneUpdate::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmKorvaneUpdate::LstRestore_DblClick", Decided::Rechecks, "ExtractRestore",
+     "the whole database replaced by the archive chosen: refused while another workstation is connected, counted when it starts"},
+};
+
+const Action kExchangeWindows[] = {
+    {"FrmSMS::BtnRecherche_Click", Decided::Nothing, nullptr, "reads the messages again"},
+    {"FrmSMS::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmSMS::LstSMS_DblClick", Decided::Nothing, nullptr, kPrint},
+    {"SmsComposeDialog::TxtMessage_Change", Decided::Nothing, nullptr, kField},
+    {"SmsComposeDialog::BtnEnvoyer_Click", Decided::Nothing, nullptr,
+     "a new message and its record, naming the trip and lines chosen as a log does (it outlives them): decided from nothing it changes"},
+    {"SmsComposeDialog::BtnAnnuler_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmPlanningSMS::DtpDateHeure_Change", Decided::Nothing, nullptr, kField},
+    {"FrmPlanningSMS::LstProduits_Click", Decided::Nothing, nullptr, kField},
+    {"FrmFormuleSMS::CmbDest_Change", Decided::Nothing, nullptr, kField},
+    {"FrmFormuleSMS::CmbDest_Click", Decided::Nothing, nullptr, kField},
+};
+
+const Action kDocumentWindows[] = {
+    {"FrmImprimerBL::BtnOK_Click", Decided::Rechecks, "EnregistrerBL",
+     "the note as the dialog loaded it (client, trip, date, models, invoicing state) and its client's lines on the trip with their weights "
+     "(DecisionBL), read again under the note's lock; refused, nothing printed, when another workstation deleted, invoiced or changed it"},
+    {"FrmImprimerBL::BtnAnnuler_Click", Decided::Nothing, nullptr, "closes"},
+    {"FrmImprimerBL::ChkEtiquettes_Click", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerBL::LstProduit_Click", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerBL::CmbModeleEti_Click", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerBL::CmbFabricant_Change", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerBL::CmbComplement_Change", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerBL::CmbModeEmploi_Change", Decided::Nothing, nullptr, kField},
+    {"FrmModeleEtiquette::BtnAjouter_Click", Decided::Nothing, nullptr, "a new label model, decided from nothing shown"},
+    {"FrmModeleEtiquette::BtnModifier_Click", Decided::Rechecks, "ModifierModele",
+     "the model as the dialog read it, read again under its lock; refused when another workstation changed it"},
+};
+
+const Action kLabelWindows[] = {
+    {"FrmImprimerEti::OptFab_Click", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerEti::OptProduit_Click", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerEti::OptFormule_Click", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerEti::OptMP_Click", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerEti::CmbCond_Click", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerEti::CmbModeleEti_Click", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerEti::VScrollQuantite_Change", Decided::Nothing, nullptr, kField},
+    {"FrmImprimerEti::BtnOK_Click", Decided::Nothing, nullptr, "prints the labels of what is typed, read when printed"},
+    {"FrmImprimerEti::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
+};
+// The report windows have no action of their own: their prints are the menus' commands.
+// clang-format on
+
+// The handlers of these windows (by their definition or by the action their
+// Trap names), with the text of the file that holds each.
+QHash<QString, QString> referenceAndOfficeHandlers() {
+    static const QRegularExpression handler(
+        QStringLiteral("^void (\\w+)::(\\w+_(?:Click|DblClick|DoubleClick|ItemClick|DragDrop|Drop|AfterEdit|KeyUp|KeyPress|MouseUp|Change))\\("),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression trapped(
+        QStringLiteral("Trap\\(\"(\\w+)\\.(\\w+_(?:Click|DblClick|DoubleClick|ItemClick|DragDrop|Drop|AfterEdit|KeyUp|KeyPress|MouseUp|Change))\""));
+    QStringList files;
+    for (const char* walked : kWalkedReferenceAndOffice) {
+        const QString path = QStringLiteral(QV_SOURCE_DIR "/") + QLatin1String(walked);
+        if (QFileInfo(path).isFile()) {
+            files << path;
+            continue;
+        }
+        const QDir dir(path);
+        for (const QString& name : dir.entryList({QStringLiteral("*.cpp")}, QDir::Files)) files << dir.filePath(name);
+    }
+    QHash<QString, QString> out;
+    for (const QString& file : files) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const QRegularExpression* re : {&handler, &trapped})
+            for (auto it = re->globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                out.insert(m.captured(1) + QStringLiteral("::") + m.captured(2), text);
+            }
+    }
+    return out;
+}
+
+// Each listed action is there and says what it is decided from; each found is listed once.
+void expectEveryActionListed(const QHash<QString, QString>& found, const QList<const Action*>& actions) {
+    QSet<QString> listed;
+    for (const Action* a : actions) {
+        const QString name = QString::fromLatin1(a->handler);
+        SCOPED_TRACE(a->handler);
+        EXPECT_FALSE(listed.contains(name)) << "listed twice";
+        listed.insert(name);
+        EXPECT_TRUE(found.contains(name)) << "no such handler any more: take it off the list";
+        EXPECT_GT(qstrlen(a->what), 0u) << "says nothing of what it is decided from";
+        if (a->decided == Decided::Rechecks) {
+            ASSERT_TRUE(a->via) << "names no procedure that reads again";
+            EXPECT_TRUE(found.value(name).contains(QLatin1String(a->via) + QLatin1Char('(')))
+                << "the window's source does not call " << a->via;
+        }
+    }
+    for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+        EXPECT_TRUE(listed.contains(it.key())) << it.key().toStdString() << ": a window action not listed with what it is decided from";
+}
+
+template <std::size_t N>
+void append(QList<const Action*>& to, const Action (&table)[N]) {
+    for (const Action& a : table) to << &a;
+}
+
+TEST(DecidedActions, EveryActionOfTheReferenceAndOfficeWindowsStatesWhatItIsDecidedFrom) {
+    const QHash<QString, QString> found = referenceAndOfficeHandlers();
+    ASSERT_GT(found.size(), 50) << "the window sources were not found under " << QV_SOURCE_DIR;
+    QList<const Action*> actions;
+    append(actions, kReferenceTableWindow);
+    append(actions, kMaintenanceWindows);
+    append(actions, kExchangeWindows);
+    append(actions, kDocumentWindows);
+    append(actions, kLabelWindows);
+    expectEveryActionListed(found, actions);
+}
+
+// Every editor's own button is listed; one added to an editor's description and not listed fails.
+TEST(DecidedActions, EveryReferenceEditorsOwnButtonStatesWhatItIsDecidedFrom) {
+    QHash<QString, QString> found;
+    for (const RawMaterials::RefTable& t : RawMaterials::Editors())
+        for (const RawMaterials::ExtraButton& e : t.extraButtons)
+            found.insert(t.form + QStringLiteral("::") + e.name + QStringLiteral("_Click"), QString());
+    ASSERT_FALSE(found.isEmpty());
+    QList<const Action*> actions;
+    append(actions, kReferenceEditorButtons);
+    expectEveryActionListed(found, actions);
 }
 
 }  // namespace
