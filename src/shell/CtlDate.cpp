@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
 
 namespace KorvaneMain {
 
@@ -44,6 +45,8 @@ void CtlDate::forgetTyped() {
     m_section = -1;
     m_figures.clear();
     m_advanced = false;
+    m_keys.clear();
+    m_keysFrom = -1;
 }
 
 void CtlDate::setDateTime(const QDateTime& value) {
@@ -110,6 +113,7 @@ void CtlDate::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const bool figure = text.size() == 1 && text[0] >= u'0' && text[0] <= u'9';
     const bool separator = text.size() == 1 && QStringLiteral("/-.: ").contains(text[0]);
+    if (separator && !m_keys.isEmpty()) m_keys += text;
     // The figures are counted here, section by section, whatever the field
     // makes of them meanwhile: Qt's field moves on after "6" in the minutes
     // (no minute starts with 6) and takes the "0" after it for another.
@@ -134,6 +138,11 @@ void CtlDate::keyPressEvent(QKeyEvent* event) {
         m_own = false;
         m_section = -1;
         m_advanced = false;
+        // Another key than a figure or a separator: what was typed is no longer one text.
+        if (!separator) {
+            m_keys.clear();
+            m_keysFrom = -1;
+        }
         // Steered with the arrows or page keys: the field's value is the user's now.
         if (!separator && QDateTimeEdit::dateTime() != before) {
             m_typed.clear();
@@ -148,7 +157,15 @@ void CtlDate::keyPressEvent(QKeyEvent* event) {
         if (figuresSection(m_section) == NoSection) m_section = nextFiguresSection(m_section);
         m_figures.clear();
         if (m_section >= 0 && m_section != currentSectionIndex()) goToSection(m_section);
+        // Typing again from the first section, or into a section picked, starts a new text;
+        // figures after a separator go on with it.
+        const bool goesOn = !m_keys.isEmpty() && !m_keys.back().isDigit();
+        if (!goesOn || m_section == nextFiguresSection(-1)) {
+            m_keys.clear();
+            m_keysFrom = m_section;
+        }
     }
+    m_keys += text;
     const Section section = m_section >= 0 ? figuresSection(m_section) : NoSection;
     if (currentSectionIndex() != m_section && m_section >= 0) goToSection(m_section);
     m_own = true;
@@ -172,7 +189,7 @@ void CtlDate::focusOutEvent(QFocusEvent* event) {
     m_own = true;
     QDateTimeEdit::focusOutEvent(event);
     // The day and time as typed, where Qt moved them to others.
-    if (const auto typed = typedDate()) {
+    if (const auto typed = typedDate(); typed && !typedOutOfOrder()) {
         const auto [day, month, year] = *typed;
         if (DayExists(day, month, year) && QDateTimeEdit::date() != QDate(year, month, day)) QDateTimeEdit::setDate(QDate(year, month, day));
     }
@@ -208,13 +225,29 @@ bool CtlDate::typedTimeExists() const {
     return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
 }
 
+bool CtlDate::typedOutOfOrder() const {
+    static const QRegularExpression separators(QStringLiteral("[/\\-.: ]+"));
+    if (m_keysFrom < 0 || !m_keys.contains(separators)) return false;
+    int section = m_keysFrom;
+    for (const QString& group : m_keys.split(separators, Qt::SkipEmptyParts)) {
+        if (section < 0) return true;
+        if (group.size() > (figuresSection(section) == YearSection ? 4 : 2)) return true;
+        section = nextFiguresSection(section);
+    }
+    return false;
+}
+
 std::optional<QString> CtlDate::NonexistentDate() const {
     const auto typed = typedDate();
     if (!typed) return std::nullopt;
+    // Shown as typed: the figures it was read into are not the clerk's.
+    if (typedOutOfOrder()) return m_keys;
     const auto [day, month, year] = *typed;
     const bool timeTyped = m_typed.count(HourSection) || m_typed.count(MinuteSection);
     const bool dayExists = DayExists(day, month, year);
     if (dayExists && (!timeTyped || typedTimeExists())) return std::nullopt;
+    // Typed with its separators from the first section: shown as typed.
+    if (m_keysFrom == nextFiguresSection(-1) && m_keys.contains(QRegularExpression(QStringLiteral("[^0-9]")))) return m_keys;
     QString shown = QStringLiteral("%1/%2/%3").arg(day, 2, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(year, 4, 10, QLatin1Char('0'));
     // The time with it when the time is what the clock has not.
     if (dayExists) {

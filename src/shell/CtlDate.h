@@ -50,6 +50,10 @@ private:
     // Hour and minute as typed over the field's value.
     std::pair<int, int> typedTime() const;
     bool typedTimeExists() const;
+    // Keys typed with separators in groups the field's sections cannot hold
+    // in its order ("2026-01-31" in a day-first field): read as sections they
+    // make another date, so the field takes none and shows what was typed.
+    bool typedOutOfOrder() const;
     void refuseIfNonexistent() const;
     void forgetTyped();
     // What the section at `index` of the display format holds: a day, month,
@@ -66,6 +70,8 @@ private:
     QString m_figures;
     bool m_advanced = false;  // the last figure filled its section: a separator typed now is no move
     bool m_own = false;  // a change of the field's own (typing, leaving), not the program's
+    QString m_keys;       // figures and separators as typed, from the section m_keysFrom
+    int m_keysFrom = -1;
 };
 
 // No when a date field of the window holds a typed date that does not

@@ -26,6 +26,7 @@
 #include "data/TransactionState.h"
 #include "data/schema/SchemaDef.h"
 #include "shell/CommandRegistry.h"
+#include "shell/Commands.h"
 #include "shell/CtlDate.h"
 #include "shell/StatusBar.h"
 #include "shell/WindowProcs.h"
@@ -49,7 +50,12 @@
 #include "orders/FrmCommande.h"
 
 #include <QAbstractSpinBox>
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDateTimeEdit>
@@ -65,6 +71,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -80,6 +87,10 @@ enum class Kind { Number, Text, Date };
 struct BadValue {
     const char* what;
     QString typed;
+    // A value a field may store as typed (a name with blanks around it):
+    // only a box that is no information, an error or a stored value its
+    // column refuses is a fault.
+    bool mayStore = false;
 };
 
 // The standard bad values, by what the field takes: each class of what no
@@ -104,10 +115,22 @@ QList<BadValue> badValues(Kind kind, const QWidget* field = nullptr) {
                 {"31/02", "31/02/2026"},
                 {"300 characters", QString(300, QLatin1Char('9'))},
                 {"beyond Windows-1252", QString::fromUtf8("12\u6F22")}};
-    case Kind::Text:
-        return {{"300 characters", QString(300, QLatin1Char('x'))}, {"beyond Windows-1252", QString::fromUtf8("Bl\u00E9 \u6F22")}};
+    case Kind::Text: {
+        QList<BadValue> texts{{"300 characters", QString(300, QLatin1Char('x'))},
+                              {"beyond Windows-1252", QString::fromUtf8("Bl\u00E9 \u6F22")},
+                              {"blanks around", QStringLiteral("  Essai  "), true}};
+        // A text of several lines takes blanks, tabs and line breaks as its own.
+        if (qobject_cast<const QPlainTextEdit*>(field)) return texts;
+        // One line: a name refuses them (its column's domain), another field may keep blanks.
+        return texts + QList<BadValue>{{"blanks only", QStringLiteral("   "), true},
+                                       {"a TAB", QStringLiteral("Bl\u00E9\tdur"), true},
+                                       {"a line break", QStringLiteral("Bl\u00E9\ndur"), true}};
+    }
     case Kind::Date: {
-        QList<BadValue> dates{{"31/02", "31022026"}, {"31/02 typed with slashes", "31/02/2026"}};
+        QList<BadValue> dates{{"31/02", "31022026"},
+                              {"31/02 typed with slashes", "31/02/2026"},
+                              {"year first", "2026-01-31"},
+                              {"year first, read day first a day that exists", "2001-01-01"}};
         const auto* d = qobject_cast<const QDateTimeEdit*>(field);
         if (d && (d->displayedSections() & QDateTimeEdit::HourSection))
             dates += QList<BadValue>{{"24:00", "160220262400"}, {"23:60", "160220262360"}};
@@ -233,11 +256,11 @@ Cell rowInputCell(const char* list, int row, int column) {
             }};
 }
 
-// The row showing `shown` in one of its columns, anywhere in the grid.
+// The row showing `shown` in one of its columns (indented or not), anywhere in the grid.
 QTreeWidgetItem* rowShowing(QTreeWidget* l, const QString& shown) {
     for (QTreeWidgetItemIterator it(l); *it; ++it)
         for (int c = 0; c < l->columnCount(); ++c)
-            if ((*it)->text(c) == shown) return *it;
+            if ((*it)->text(c).trimmed() == shown) return *it;
     return nullptr;
 }
 
@@ -480,7 +503,7 @@ protected:
         const qint64 log = logSize();
         ui->boxes.clear();
         KorvaneFunctions::PendingErrorReport.clear();
-        QStringList tablesChanged, overflow;
+        QStringList tablesChanged, overflow, oneLine;
         {
             // The save's own actions run inside this one transaction: the
             // row-lock checker would take them for one action (a line stored,
@@ -501,15 +524,26 @@ protected:
             if (!KorvaneData::TransactionDoomed() || ui->boxes.isEmpty()) tablesChanged = changed(before, picture());
             for (const KorvaneData::schema::Table& t : KorvaneData::schema::ProjectSchema().tables) {
                 if (!tablesChanged.contains(t.name)) continue;
-                for (const KorvaneData::schema::Column& c : t.columns)
+                for (const KorvaneData::schema::Column& c : t.columns) {
                     if (c.isText() && c.maxChars() > 0 &&
                         KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE LENGTH(%2) > ?").arg(t.name, c.name), {c.maxChars()}) > 0)
                         overflow << t.name + "." + c.name;
+                    // A line of text (a name, a code, an address) holds no tab or line break, a name not blanks only.
+                    if (c.type != KorvaneData::schema::ColType::Char && c.type != KorvaneData::schema::ColType::VarChar) continue;
+                    const bool name = c.domain.kind == KorvaneData::schema::Domain::Kind::Name;
+                    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 LIKE ? OR %2 LIKE ? OR %2 LIKE ?%3")
+                                                  .arg(t.name, c.name,
+                                                       name ? QStringLiteral(" OR (LENGTH(%1) > 0 AND TRIM(%1) = '')").arg(c.name) : QString()),
+                                              {QStringLiteral("%\t%"), QStringLiteral("%\n%"), QStringLiteral("%\r%")}) > 0)
+                        oneLine << t.name + "." + c.name;
+                }
             }
         }
         QStringList met;
-        if (!tablesChanged.isEmpty() && (!longText || !overflow.isEmpty())) met << "stored in " + tablesChanged.join(", ");
+        lastStored = !tablesChanged.isEmpty();
+        if (!tablesChanged.isEmpty() && (!longText || !overflow.isEmpty() || !oneLine.isEmpty())) met << "stored in " + tablesChanged.join(", ");
         if (!overflow.isEmpty()) met << "longer than " + overflow.join(", ");
+        if (!oneLine.isEmpty()) met << "not one line or blanks only: " + oneLine.join(", ");
         if (ui->boxes.size() > 1) met << QStringLiteral("%1 boxes").arg(ui->boxes.size());
         for (const qvtest::ShownBox& b : std::as_const(ui->boxes))
             if ((b.icon != KorvaneFunctions::MsgIcon::Information && !ownWords(b)) || b.text.startsWith(QStringLiteral("Erreur")))
@@ -520,6 +554,8 @@ protected:
 
     QStringList tables;
     QStringList statuses;
+    // Whether the last save tried stored anything.
+    bool lastStored = false;
     QWidget surface;
     KorvaneMain::StatusPanels* bar = nullptr;
     KorvaneMain::StatusPanels* savedBar = nullptr;
@@ -954,7 +990,7 @@ const QList<Walk>& walks() {
              row("val", {{"idval", 1}, {"diminutifval", "H"}, {"nomval", "Humidité"}, {"catval", "0"}});
              row("mp_val", {{"idmp", 5}, {"idval", 1}, {"quantiteval", "12"}});
          },
-         {storedInputCell("LstVal", "Humidité", 1, Kind::Text), storedInputCell("LstCompo", "Protéine", 0, Kind::Number),
+         {storedInputCell("LstVal", "H", 1, Kind::Text), storedInputCell("LstCompo", "Protéine", 0, Kind::Number),
           storedEntryCell("TxtAjust", "BtnAjust", Kind::Number)},
          {"TxtAjust", "CmbChangerCellule"},
          nullptr,
@@ -991,6 +1027,120 @@ const QList<Walk>& walks() {
     return withEditors;
 }
 
+// An input box walked: how a clerk reaches it, and what it takes. A value
+// refused is said in one information box and asked again as it was typed.
+struct PromptWalk {
+    const char* name;
+    Kind kind;
+    std::function<void()> open;
+    // Classes that are the box's own (a list's separators).
+    QStringList own = {};
+};
+
+// The input box a command word opens.
+std::function<void()> askedByWord(const char* word) {
+    return [=] {
+        KorvaneMain::Exec(QString::fromLatin1(word));
+        QApplication::processEvents();
+    };
+}
+
+// The input box a window's button (or its menu's command) opens, on a fresh
+// window closed after it.
+std::function<void()> askedByButton(const char* form, const char* button) {
+    return [=] {
+        QPointer<QWidget> w = KorvaneMain::CommandRegistry::newForm(QString::fromLatin1(form));
+        if (!w) return;
+        KorvaneMain::ShowForm(w);
+        QApplication::processEvents();
+        if (auto* b = w->findChild<QAbstractButton*>(QString::fromLatin1(button))) b->click();
+        else if (auto* a = w->findChild<QAction*>(QString::fromLatin1(button))) a->trigger();
+        QApplication::processEvents();
+        if (w) delete KorvaneMain::FormFrame(w.data());
+    };
+}
+
+const QList<PromptWalk>& promptWalks() {
+    static const QList<PromptWalk> all = {
+        {"apercubonlivraison", Kind::Number, askedByWord("apercubonlivraison")},
+        {"imprimerbonlivraison", Kind::Number, askedByWord("imprimerbonlivraison")},
+        {"apercubonfabrication", Kind::Number, askedByWord("apercubonfabrication")},
+        {"imprimerbonfabrication", Kind::Number, askedByWord("imprimerbonfabrication")},
+        {"apercuplanning", Kind::Number, askedByWord("apercuplanning")},
+        {"imprimerplanninglivraison", Kind::Number, askedByWord("imprimerplanninglivraison")},
+        {"modifplanning", Kind::Number, askedByWord("modifplanning")},
+        {"modiffab", Kind::Number, askedByWord("modiffab")},
+        {"modiffabs", Kind::Number, askedByWord("modiffabs"), {"a lone comma", "two separators"}},
+        {"modifcommande", Kind::Number, askedByWord("modifcommande")},
+        {"modifproduit", Kind::Number, askedByWord("modifproduit")},
+        {"FrmBoni.BtnModifier", Kind::Number, askedByButton("FrmBoni", "BtnModifier")},
+        {"FrmContrat.BtnModifier", Kind::Number, askedByButton("FrmContrat", "BtnModifier")},
+        {"FrmEchange.BtnModifier", Kind::Number, askedByButton("FrmEchange", "BtnModifier")},
+        {"FrmMPEntree.BtnModifier", Kind::Number, askedByButton("FrmMPEntree", "BtnModifier")},
+        {"FrmFabrication.BtnModifier", Kind::Number, askedByButton("FrmFabrication", "BtnModifier")},
+        {"FrmFabrication.CmdDestProduitID", Kind::Number, askedByButton("FrmFabrication", "CmdDestProduitID")},
+        {"FrmMP.BtnAjoutMP", Kind::Text, askedByButton("FrmMP", "BtnAjoutMP")},
+    };
+    return all;
+}
+
+// Input boxes of the sources the walk does not reach, by the first words
+// their call writes, and why.
+const std::map<QString, const char*> kPromptsNotWalked = {
+    {"Commande à exécuter : ", "a command line run as typed: nothing stored"},
+    {"Nom d'utilisateur pour la connexion à « %1 » :", "the connection's user, asked before any database: the connection tests"},
+    {"Indiquer le code facturation ", "asked while an invoicing export writes its file: the exchanges' tests"},
+    {"Indiquer le code article facturation pour la matière première ", "asked while an invoicing export writes its file: the exchanges' tests"},
+    {"Indiquer le code article facturation pour la céréale ", "asked while an invoicing export writes its file: the exchanges' tests"},
+    {"Indiquer le code facturation pour l'espèce céréale ", "asked while an invoicing export writes its file: the exchanges' tests"},
+    {"Saisissez un commentaire pour cette sauvegarde :", "written in the archive's file, not in the database"},
+    {"Enregistrer cette sélection sous le nom :", "a filter's name kept in the workstation's settings"},
+    {"JsonScript.cpp: prompt", "a script's own question: its answer goes to the script"},
+    {"UiServices.cpp: prompt", "the input box asked again as typed, itself"},
+    {"Entrez le numéro de lot de cette formule :", "the mixer terminal's lot, asked while a batch is weighed: the terminal's tests"},
+    {"Sélectionnez la quantité de cette fabrication effectivement attribuée à ce produit commandé :",
+     "asked on a batch's destination row: the manufacturing tests"},
+};
+
+// Input boxes whose words are built where they are asked: the words a clerk meets.
+const std::map<QString, QStringList> kPromptsBuilt = {
+    {"FrmCompte.cpp: m_textes.invite",
+     {"Entrez le numéro de boni :", "Entrez le numéro de contrat :", "Entrez le numéro d'échange :"}},
+    {"PromptedCommands.cpp: prompt", {"Entrez les numéros de fabrication séparés par des virgules :"}},
+};
+
+// Every input box the sources open, by the first words written as its call's
+// first argument (else "file: that argument").
+QStringList promptsInSources() {
+    static const QRegularExpression call(QStringLiteral(R"(\b(?:InputBox|InputBoxUntilTaken|InputRecordNumber|AskNumber)\s*\(([^;]*))"));
+    static const QRegularExpression literal(QStringLiteral(R"re(QStringLiteral\("((?:[^"\\]|\\.)*)"\))re"));
+    QStringList out;
+    QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/src"), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = call.globalMatch(text); m.hasNext();) {
+            const QString args = m.next().captured(1);
+            // The functions' own definitions.
+            if (args.trimmed().startsWith(QLatin1String("const QString"))) continue;
+            int depth = 0, end = 0;
+            for (; end < args.size(); ++end) {
+                const QChar c = args[end];
+                if (c == u'(') ++depth;
+                else if (c == u')' && --depth < 0) break;
+                else if (c == u',' && depth == 0) break;
+            }
+            const QString first = args.left(end);
+            if (const auto l = literal.match(first); l.hasMatch()) out << l.captured(1);
+            else out << QFileInfo(path).fileName() + QStringLiteral(": ") + first.trimmed();
+        }
+    }
+    out.removeDuplicates();
+    return out;
+}
+
 TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
     // Every registered window is walked or listed with its reason.
     std::set<QString> walked;
@@ -1000,7 +1150,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
         ADD_FAILURE() << name.toStdString() << ": neither walked nor listed with a reason";
     }
 
-    int windows = 0, fields = 0, tries = 0, refusedAtField = 0, refused = 0;
+    int windows = 0, fields = 0, tries = 0, refusedAtField = 0, refused = 0, storedAsTyped = 0;
     QStringList faults, known;
     const auto walkStarted = std::chrono::steady_clock::now();
     for (const Walk& w : walks()) {
@@ -1043,12 +1193,13 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
                             qvtest::LeaveField(s);
                         }
                 }
-                const bool longText = kind == Kind::Text && QLatin1String(v.what) == QLatin1String("300 characters");
+                const bool longText = v.mayStore || (kind == Kind::Text && QLatin1String(v.what) == QLatin1String("300 characters"));
                 if (cell && cell->saves) {
                     // Typed and stored in one step: what the typing met is what the save met.
                     bool taken = false;
                     const QString met = trySave(window, w, longText, [&] { taken = cell->type(window, *ui, v.typed); });
                     if (!met.isEmpty()) (kKnown.count(key) ? known : faults) << key + ": " + met;
+                    else if (lastStored) ++storedAsTyped;
                     else if (taken) ++refused;
                     else ++refusedAtField;
                     delete KorvaneMain::FormFrame(window.data());
@@ -1070,7 +1221,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
                     ++refusedAtField;
                 } else {
                     const QString met = trySave(window, w, longText);
-                    if (met.isEmpty()) ++refused;
+                    if (met.isEmpty()) ++(lastStored ? storedAsTyped : refused);
                     else (kKnown.count(key) ? known : faults) << key + ": " + met;
                 }
                 // A fresh window for the next value: a save that went through cleared this one.
@@ -1084,10 +1235,63 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - walkStarted).count();
     std::cout << "[walker] " << qvtest::DbKindName(kind()) << ": windows walked " << windows << ", fields " << fields
               << ", bad values tried " << tries << ", refused by the field " << refusedAtField << ", refused on saving " << refused
-              << ", let through " << faults.size() + known.size() << " (known " << known.size() << "), " << seconds << " s\n";
+              << ", stored as typed " << storedAsTyped << ", let through " << faults.size() + known.size() << " (known " << known.size() << "), " << seconds << " s\n";
     for (const QString& f : std::as_const(known)) std::cout << "[walker]   known: " << f.toStdString() << "\n";
     for (const QString& f : std::as_const(faults)) std::cout << "[walker]   NEW: " << f.toStdString() << "\n";
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+
+    // The input boxes: each given each bad value of what it takes, then cancelled.
+    static const Walk none{"", "", [](QWidget*) {}, {}, {}, {}};
+    int prompts = 0, promptTries = 0, promptRefused = 0, promptStored = 0;
+    QStringList promptFaults;
+    for (const PromptWalk& p : promptWalks()) {
+        ++prompts;
+        for (const BadValue& v : badValues(p.kind)) {
+            if (p.own.contains(QString::fromLatin1(v.what))) continue;
+            ++promptTries;
+            const QString key = QStringLiteral("%1 ← %2").arg(QString::fromLatin1(p.name), QString::fromLatin1(v.what));
+            const qsizetype asked = ui->prompts.size();
+            ui->inputs.clear();
+            ui->inputs.push_back(v.typed);
+            ui->inputs.push_back(std::nullopt);
+            // A refusal may be written where the window writes its fields' (the status bar).
+            bar->setPanelText(QStringLiteral("MAIN"), QString());
+            const qsizetype said = statuses.size();
+            const QString met = trySave(nullptr, none, v.mayStore || p.kind == Kind::Text, p.open);
+            ui->inputs.clear();
+            const qsizetype times = ui->prompts.size() - asked;
+            if (!met.isEmpty()) promptFaults << key + ": " + met;
+            else if (times == 0) promptFaults << key + ": not asked";
+            // Blanks only are nothing typed: the box's OK is its cancel.
+            else if (times == 1 && ui->boxes.isEmpty() && !lastStored && v.typed.trimmed().isEmpty()) ++promptRefused;
+            else if (lastStored) ++promptStored;
+            else if (times >= 2 && ui->inputDefaults.value(asked + 1) == v.typed &&
+                     (ui->boxes.size() == 1 || statuses.size() > said || !bar->panelText(QStringLiteral("MAIN")).isEmpty()))
+                ++promptRefused;
+            else promptFaults << key + (ui->boxes.isEmpty() ? QStringLiteral(": dropped without a word") : QStringLiteral(": not asked again as typed"));
+        }
+    }
+    // Every input box of the sources was met by the walk, or is listed with why.
+    QStringList metWords = ui->prompts + ui->inputTitles;
+    auto met = [&](const QString& words) {
+        return std::any_of(metWords.begin(), metWords.end(), [&](const QString& m) { return m.startsWith(words); });
+    };
+    int promptsInCode = 0;
+    for (const QString& words : promptsInSources()) {
+        ++promptsInCode;
+        if (kPromptsNotWalked.count(words)) continue;
+        if (const auto built = kPromptsBuilt.find(words); built != kPromptsBuilt.end()) {
+            for (const QString& w : built->second)
+                if (!met(w)) ADD_FAILURE() << w.toStdString() << ": an input box neither walked nor listed with a reason";
+            continue;
+        }
+        if (!met(words)) ADD_FAILURE() << words.toStdString() << ": an input box neither walked nor listed with a reason";
+    }
+    std::cout << "[walker] " << qvtest::DbKindName(kind()) << ": input boxes in the code " << promptsInCode << ", asked by command words and buttons "
+              << prompts << ", bad values tried " << promptTries << ", refused and asked again as typed " << promptRefused
+              << ", stored as typed " << promptStored << ", let through " << promptFaults.size() << "\n";
+    for (const QString& f : std::as_const(promptFaults)) std::cout << "[walker]   NEW: " << f.toStdString() << "\n";
+    EXPECT_TRUE(promptFaults.isEmpty()) << promptFaults.join("\n").toStdString();
 }
 
 QV_DB_TEST_SUITE(WalkerTest);

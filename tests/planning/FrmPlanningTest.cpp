@@ -6,6 +6,7 @@
 #include "FixedClock.h"
 #include "NotePrintProbe.h"
 #include "PlanningFixture.h"
+#include "TypeKeys.h"
 #include "base/Platform.h"
 #include "base/SettingsStore.h"
 #include "planning/FrmPlanning.h"
@@ -15,6 +16,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/FormRegistry.h"
+#include "shell/QtUiServices.h"
 #include "shell/WindowSize.h"
 #include "shelldb/CtlListe.h"
 #include "shelldb/DbCommands.h"
@@ -23,6 +25,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QScreen>
+#include <QTimer>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -685,6 +690,63 @@ TEST_P(FrmPlanningTest, FinalisingWithoutQuestion) {
     w->BtnFin->click();
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_EQ(planningRow(2), "2|1|Marc|202612150730|2|1|1|0");
+}
+
+// The trip's date typed over its weekday as a clerk types it: "1/1/26" is
+// the 1st of January 2026 (it was stored as 26/12/2026). A date typed year
+// first is refused showing what was typed (2001-01-01 was read as 20/01/2001
+// and stored; 2026-01-31 was shown as another, garbled date), by the field's
+// label; nothing is written. The time typed before stays.
+TEST_P(FrmPlanningTest, TheTripDateIsReadAsTypedOrRefusedAsTyped) {
+    const struct {
+        const char* typed;
+        const char* stored;  // "yyyyMMdd"; nullptr when refused
+    } cases[] = {
+        {"1/1/26", "20260101"},   {"1.1.2026", "20260101"},   {"31/12/2999", "29991231"},
+        {"2026-01-31", nullptr}, {"2001-01-01", nullptr}, {"31/02/2026", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        FrmPlanning* w = open(1);
+        ASSERT_NE(w, nullptr);
+        const QPointer<FrmPlanning> window = w;
+        const QString before = planningRow();
+        const QString time = before.section(QLatin1Char('|'), 3, 3).mid(8);
+        KorvaneMain::CtlDate* field = w->DtpDateHeure;
+        field->setFocus();
+        field->setCurrentSectionIndex(0);
+        field->setSelectedSection(field->sectionAt(0));
+        qvtest::TypeKeys(field, QString::fromLatin1(c.typed));
+        qvtest::LeaveField(field);
+        ui->boxes.clear();
+        const bool shot = !c.stored && QByteArray(c.typed) == "2026-01-31" && !qEnvironmentVariable("QV_SHOT_DIR").isEmpty();
+        if (shot) {
+            // The refusal as the clerk meets it (the real box over the window).
+            std::unique_ptr<KorvaneFunctions::UiServices> fake = KorvaneFunctions::SetUi(KorvaneMain::MakeQtUiServices());
+            QTimer::singleShot(500, [&] {
+                EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(qEnvironmentVariable("QV_SHOT_DIR")).filePath("FrmPlanning-date.png")));
+                if (QWidget* box = QApplication::activeModalWidget()) QMetaObject::invokeMethod(box, "reject");
+            });
+            w->BtnOK->click();
+            QApplication::processEvents();
+            KorvaneFunctions::SetUi(std::move(fake));
+            EXPECT_EQ(planningRow(), before);
+            delete window.data();
+            continue;
+        }
+        w->BtnOK->click();
+        QApplication::processEvents();
+        if (c.stored) {
+            EXPECT_EQ(planningRow().section(QLatin1Char('|'), 3, 3), QString::fromLatin1(c.stored) + time);
+        } else {
+            EXPECT_EQ(planningRow(), before);
+            ASSERT_EQ(ui->boxes.size(), 1);
+            EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+            EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral(" : le %1 n'existe pas").arg(QString::fromLatin1(c.typed)))) << ui->boxes[0].text.toStdString();
+            EXPECT_FALSE(ui->boxes[0].text.contains(QLatin1String("Dtp"))) << ui->boxes[0].text.toStdString();
+        }
+        delete window.data();
+    }
 }
 
 QV_DB_TEST_SUITE(FrmPlanningTest);

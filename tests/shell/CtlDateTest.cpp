@@ -106,6 +106,12 @@ TEST(CtlDateTest, TimesAndSeparatorsAreReadAsTyped) {
         {"dddd dd MMM yyyy  -  HH:mm", "31/12/2999", nullptr, "31/12/2999 09:30"},
         {"dddd dd MMM yyyy  -  HH:mm", "1/1/26", nullptr, "01/01/2026 09:30"},
         {"dddd dd MMM yyyy  -  HH:mm", "31022026", "31/02/2026", nullptr},
+        // Year first: shown as typed, never read into another day (2001-01-01 was 20/01/2001).
+        {"dd/MM/yyyy", "2026-01-31", "2026-01-31", nullptr},
+        {"dd/MM/yyyy", "2001-01-01", "2001-01-01", nullptr},
+        {"dddd dd MMM yyyy  -  HH:mm", "2026-01-31", "2026-01-31", nullptr},
+        {"dd/MM/yyyy", "31/2/2026", "31/2/2026", nullptr},
+        {"dd/MM/yyyy", "1.1.2026", nullptr, "01/01/2026 09:30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " ← " + c.typed);
