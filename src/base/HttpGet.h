@@ -6,7 +6,7 @@
 namespace KorvaneFunctions {
 
 // Timeout of every HTTP request, in milliseconds (workstation setting "Main"/"HTTPTimeout", seconds);
-// for a file's download, the longest silence of the peer (Http::download).
+// for a file's download, the longest silence of the peer (HttpDownload).
 inline int HttpTimeoutMs = 30000;
 
 // How a reply body is read as text: the maker's web service answers in

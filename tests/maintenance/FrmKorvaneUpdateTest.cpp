@@ -88,7 +88,14 @@ protected:
     HttpFakeResponse answer(const HttpFakeRequest& r) {
         const QString target = QString::fromLatin1(r.target);
         if (target.startsWith("/restore/?")) return {200, restoreList};
-        if (target.startsWith("/files/")) return {200, files.value(target.mid(7))};
+        if (target.startsWith("/files/")) {
+            HttpFakeResponse file{200, files.value(target.mid(7))};
+            if (slowLine) {
+                file.pieces = 6;
+                file.pieceDelayMs = 350;
+            }
+            return file;
+        }
         return {404, "Not Found"};
     }
     // An archive of files below a folder, named by their path below it.
@@ -127,6 +134,7 @@ protected:
     qvtest::ScopedClock clock{std::make_unique<qvtest::InstantClock>()};
     QByteArray restoreList;
     QMap<QString, QByteArray> files;
+    bool slowLine = false;  // the files sent in pieces, longer in all than a second
     qvtest::MainStatusPanels statusBar{true};  // a restore shows its gauge
     KorvaneMain::StatusPanels* bar = statusBar.panels;
     QList<QPointer<FrmKorvaneUpdate>> windows;
@@ -343,6 +351,27 @@ TEST_P(FrmKorvaneUpdateTest, RestoresSettingsAndTemplates) {
     const int beeps = ui->beeps;
     doubleClick(w, 4);  // logs are not restored
     EXPECT_EQ(ui->beeps, beeps + 1);
+}
+
+// An archive on a slow line takes longer in all than the workstation's HTTP
+// timeout, but the line is never silent that long: it is downloaded whole and
+// restored.
+TEST_P(FrmKorvaneUpdateTest, ASlowDownloadIsNotCutShort) {
+    const int timeout = std::exchange(KorvaneFunctions::HttpTimeoutMs, 1000);
+    const auto back = qScopeGuard([timeout] { KorvaneFunctions::HttpTimeoutMs = timeout; });
+    const QString data = KorvaneFunctions::DataPath;
+    const QString made = env.root() + "made/";
+    TempEnv::writeFile(made + "Settings/toolbar.dat", "[Toolbar]\r\nsauvegardé");
+    files["s.zip"] = archiveOf(made, "Settings/*.*", 2);
+    slowLine = true;
+    restoreList = "1|S|20191003142530|29031|a|" + http.url("files/s.zip").toLatin1() + "|x\r";
+    TempEnv::writeFile(data + "Settings/toolbar.dat", "actuel");
+    FrmKorvaneUpdate& w = open();
+    ASSERT_EQ(w.LstRestore->topLevelItemCount(), 1);
+    ui->answers = {KorvaneFunctions::MsgAnswer::Yes};
+    doubleClick(w, 0);
+    EXPECT_EQ(status(), "La restauration a été effectuée avec succès");
+    EXPECT_EQ(TempEnv::readFile(data + "Settings/toolbar.dat"), "[Toolbar]\r\nsauvegardé");
 }
 
 // The database files: without a ticked box and a folder, nothing; with them,
