@@ -172,8 +172,12 @@ TEST_P(MPStockActionsTest, CellChange) {
     for (const QString& cell : {QString("Silo d'en haut"), QString(20, 'x'), QString()}) {
         ChangerCelluleOperation(id, cell, before);
         EXPECT_EQ(GetStringValue("SELECT nocellule FROM stock_op WHERE idstockop = ?", "?", {id}), cell);
-        if (!before.isEmpty()) EXPECT_EQ(cellSum(before), 0) << before.toStdString();
-        if (!cell.isEmpty()) EXPECT_EQ(cellSum(cell), 100) << cell.toStdString();
+        if (!before.isEmpty()) {
+            EXPECT_EQ(cellSum(before), 0) << before.toStdString();
+        }
+        if (!cell.isEmpty()) {
+            EXPECT_EQ(cellSum(cell), 100) << cell.toStdString();
+        }
         before = cell;
     }
     // Shown in another cell than it now is, or deleted: nothing written.
