@@ -121,6 +121,10 @@ QString MessagePlanningArchive() {
     return QStringLiteral("Ce planning vient d'être finalisé et archivé par un autre poste.");
 }
 
+QString MessageLigneDejaChargee() {
+    return QStringLiteral("Ce produit vient d'être chargé sur un planning par un autre poste : il n'a pas été chargé une seconde fois.");
+}
+
 QString MessageChargeSurBL() {
     return QStringLiteral("Ce produit fait déjà partie d'un bon de livraison, que vient de faire un autre poste : il n'a pas été "
                           "retiré du planning.");
@@ -163,6 +167,9 @@ QVariant tripOfLoad(qint32 idcommandeplanning) {
 QString ChargerLigne(qint32 idplanning, qint32 idproduit, qint32 nocase) {
     if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
         return KorvaneData::MessageLigneDisparue(QStringLiteral(" : il n'a pas été chargé."));
+    // Offered as on no trip: loaded meanwhile by another workstation, it stays where it is.
+    if (GetCount(QStringLiteral("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ?"), {idproduit}) > 0)
+        return MessageLigneDejaChargee();
     RecordSet rs = KorvaneData::InsertReq(QStringLiteral("commande_planning"));
     rs.SetField(QStringLiteral("idproduit"), idproduit);
     rs.SetField(QStringLiteral("idplanning"), idplanning);

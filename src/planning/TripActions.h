@@ -59,7 +59,7 @@ QString MessageVidangeRequise();
 QString AjouterCharge(qint32 idplanning, qint32 idproduit, qint32 nocase, const KorvaneData::Precondition& decided);
 // The load's part of AjouterCharge, inside a transaction that already holds
 // the trip's lock: the line locked, loaded, its statuses recomputed; "" or
-// why not (the line deleted meanwhile: nothing written).
+// why not (the line deleted, or loaded on a trip, meanwhile: nothing written).
 QString ChargerLigne(qint32 idplanning, qint32 idproduit, qint32 nocase);
 // The load taken off its trip, the statuses recomputed. Gives "" when it was
 // taken off, else why nothing was: another workstation took it off, deleted
@@ -77,6 +77,8 @@ QString MessagePlanningSupprime();
 bool EstArchive(qint32 idplanning);
 QString MessagePlanningArchive();
 QString MessageChargeSurBL();
+// A line offered as on no trip, loaded meanwhile by another workstation.
+QString MessageLigneDejaChargee();
 
 // The client's order lines on the trip, for the buttons of a selected load.
 struct LignesClient {
