@@ -652,6 +652,16 @@ int driver(const QString& engine, int workstations, int seconds, int slice, std:
         std::printf("%-48s %d\n", qPrintable(it.key()), it.value());
         total += it.value();
     }
+    // The rows that break a rule at the end, to start looking from.
+    for (const qvws::Invariant& inv : qvws::Catalogue()) {
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(inv.sql);
+        for (int n = 0; !rs.Eof() && n < 5; rs.MoveNext(), ++n) {
+            QStringList row;
+            for (int i = 0; i < rs.FieldCount(); ++i) row << rs.Field(i).toString();
+            std::printf("  breaking \"%s\": %s\n", qPrintable(inv.name), qPrintable(row.join(QStringLiteral(", "))));
+        }
+        KorvaneData::CloseRs(rs);
+    }
     int raw = 0;
     for (auto it = rawErrors.constBegin(); it != rawErrors.constEnd(); ++it) {
         std::printf("raw error shown %dx: %s\n", it.value(), qPrintable(it.key()));

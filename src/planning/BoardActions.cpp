@@ -47,8 +47,10 @@ QString MessageRefusSuppressionCommande(RefusCommande refus) {
 }
 
 bool NePasFacturer(qint32 idbl) {
-    // Only a note still to invoice: one sent meanwhile keeps its mark.
-    return Execute(QStringLiteral("UPDATE bl SET facture = '2' WHERE idbl = ? AND facture = '0'"), {idbl}) > 0;
+    // Only a note still to invoice: one sent meanwhile keeps its mark. A
+    // deadlock with the note's send is tried again, never shown as an error.
+    return KorvaneData::RetryOnConflict(
+        [&](int) { return Execute(QStringLiteral("UPDATE bl SET facture = '2' WHERE idbl = ? AND facture = '0'"), {idbl}) > 0; });
 }
 
 QString MessageBLDejaSorti() {
