@@ -22,6 +22,12 @@ QString plainCaption(QString text) {
     return text.trimmed();
 }
 
+// "2026-01-31", "2026/1/31 10:00": a date typed year first.
+const QRegularExpression& yearFirst() {
+    static const QRegularExpression keys(QStringLiteral(R"(^([0-9]{4})[-/.]([0-9]{1,2})[-/.]([0-9]{1,2})(?: +([0-9]{1,2})[:.]([0-9]{2}))?$)"));
+    return keys;
+}
+
 }  // namespace
 
 bool DayExists(int day, int month, int year) {
@@ -163,6 +169,7 @@ void CtlDate::keyPressEvent(QKeyEvent* event) {
         if (!goesOn || m_section == nextFiguresSection(-1)) {
             m_keys.clear();
             m_keysFrom = m_section;
+            m_timeBefore = QDateTimeEdit::time();
         }
     }
     m_keys += text;
@@ -182,6 +189,21 @@ void CtlDate::keyPressEvent(QKeyEvent* event) {
         m_advanced = true;
         if (m_section >= 0) goToSection(m_section);
         else m_section = -1;
+    }
+    readYearFirst();
+}
+
+void CtlDate::readYearFirst() {
+    if (m_keysFrom < 0 || m_keysFrom != nextFiguresSection(-1)) return;
+    const QRegularExpressionMatch m = yearFirst().match(m_keys);
+    if (!m.hasMatch()) return;
+    // The sections took the figures day first: what was typed replaces them.
+    m_typed = {{YearSection, m.captured(1).toInt()}, {MonthSection, m.captured(2).toInt()}, {DaySection, m.captured(3).toInt()}};
+    m_widths = {{YearSection, 4}, {MonthSection, 2}, {DaySection, 2}};
+    if (displayedSections() & HourSection) {
+        const bool timed = m.hasCaptured(4);
+        m_typed[HourSection] = timed ? m.captured(4).toInt() : m_timeBefore.hour();
+        m_typed[MinuteSection] = timed ? m.captured(5).toInt() : m_timeBefore.minute();
     }
 }
 
@@ -228,6 +250,8 @@ bool CtlDate::typedTimeExists() const {
 bool CtlDate::typedOutOfOrder() const {
     static const QRegularExpression separators(QStringLiteral("[/\\-.: ]+"));
     if (m_keysFrom < 0 || !m_keys.contains(separators)) return false;
+    // Year first, read as such.
+    if (m_keysFrom == nextFiguresSection(-1) && yearFirst().match(m_keys).hasMatch()) return false;
     int section = m_keysFrom;
     for (const QString& group : m_keys.split(separators, Qt::SkipEmptyParts)) {
         if (section < 0) return true;
@@ -271,6 +295,9 @@ QString CtlDate::Caption() const {
 }
 
 QString CtlDate::RefusalText() const {
+    if (typedOutOfOrder())
+        return QStringLiteral("« ") + Caption() + QStringLiteral(" » : le ") + m_keys +
+               QStringLiteral(" ne se lit pas comme une date.\n\nSaisissez le jour, le mois puis l'année (31/01/2026 ou 31012026).");
     return QStringLiteral("« ") + Caption() + QStringLiteral(" » : le ") + NonexistentDate().value_or(QString()) +
            QStringLiteral(" n'existe pas dans le calendrier.\n\nSaisissez une date qui existe (jour/mois/année") +
            (displayedSections() & (HourSection | MinuteSection) ? QStringLiteral(", heure de 00:00 à 23:59).") : QStringLiteral(")."));

@@ -35,7 +35,8 @@ public:
 
     // The typed date ("31/02/2026", "16/12/2026 24:00") when the calendar or the clock does not have it.
     std::optional<QString> NonexistentDate() const;
-    // "« Date de début » : le 31/02/2026 n'existe pas…", from the field's label.
+    // "« Date de début » : le 31/02/2026 n'existe pas…", from the field's label;
+    // "… : le 2026-31-01 ne se lit pas jour/mois/année…" for figures typed in another order.
     QString RefusalText() const;
     // The field's name as the user reads it: its label, else its object name.
     QString Caption() const;
@@ -54,6 +55,9 @@ private:
     // in its order ("2026-01-31" in a day-first field): read as sections they
     // make another date, so the field takes none and shows what was typed.
     bool typedOutOfOrder() const;
+    // A date typed year first as figures with separators ("2026-01-31",
+    // "2026-01-31 10:00"): read as the clerk means it.
+    void readYearFirst();
     void refuseIfNonexistent() const;
     void forgetTyped();
     // What the section at `index` of the display format holds: a day, month,
@@ -72,6 +76,7 @@ private:
     bool m_own = false;  // a change of the field's own (typing, leaving), not the program's
     QString m_keys;       // figures and separators as typed, from the section m_keysFrom
     int m_keysFrom = -1;
+    QTime m_timeBefore;  // the field's time before the keys (Qt's field moves it while they come)
 };
 
 // No when a date field of the window holds a typed date that does not

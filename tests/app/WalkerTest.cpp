@@ -129,8 +129,8 @@ QList<BadValue> badValues(Kind kind, const QWidget* field = nullptr) {
     case Kind::Date: {
         QList<BadValue> dates{{"31/02", "31022026"},
                               {"31/02 typed with slashes", "31/02/2026"},
-                              {"year first", "2026-01-31"},
-                              {"year first, read day first a day that exists", "2001-01-01"}};
+                              {"year first, a day that does not exist", "2026-02-31"},
+                              {"figures in no order", "31-2026-01"}};
         const auto* d = qobject_cast<const QDateTimeEdit*>(field);
         if (d && (d->displayedSections() & QDateTimeEdit::HourSection))
             dates += QList<BadValue>{{"24:00", "160220262400"}, {"23:60", "160220262360"}};
@@ -530,12 +530,18 @@ protected:
                         overflow << t.name + "." + c.name;
                     // A line of text (a name, a code, an address) holds no tab or line break, a name not blanks only.
                     if (c.type != KorvaneData::schema::ColType::Char && c.type != KorvaneData::schema::ColType::VarChar) continue;
+                    // Read here: PostgreSQL's case-insensitive columns take no LIKE.
                     const bool name = c.domain.kind == KorvaneData::schema::Domain::Kind::Name;
-                    if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 LIKE ? OR %2 LIKE ? OR %2 LIKE ?%3")
-                                                  .arg(t.name, c.name,
-                                                       name ? QStringLiteral(" OR (LENGTH(%1) > 0 AND TRIM(%1) = '')").arg(c.name) : QString()),
-                                              {QStringLiteral("%\t%"), QStringLiteral("%\n%"), QStringLiteral("%\r%")}) > 0)
-                        oneLine << t.name + "." + c.name;
+                    QSqlQuery q(KorvaneData::DBConnection());
+                    if (!q.exec(QStringLiteral("SELECT %1 FROM %2").arg(c.name, t.name))) continue;
+                    while (q.next()) {
+                        const QString v = q.value(0).toString();
+                        if (v.contains(QLatin1Char('\t')) || v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')) ||
+                            (name && !v.isEmpty() && v.trimmed().isEmpty())) {
+                            oneLine << t.name + "." + c.name;
+                            break;
+                        }
+                    }
                 }
             }
         }

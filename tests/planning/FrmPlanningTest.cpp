@@ -693,17 +693,18 @@ TEST_P(FrmPlanningTest, FinalisingWithoutQuestion) {
 }
 
 // The trip's date typed over its weekday as a clerk types it: "1/1/26" is
-// the 1st of January 2026 (it was stored as 26/12/2026). A date typed year
-// first is refused showing what was typed (2001-01-01 was read as 20/01/2001
-// and stored; 2026-01-31 was shown as another, garbled date), by the field's
-// label; nothing is written. The time typed before stays.
+// the 1st of January 2026 (it was stored as 26/12/2026); a date typed year
+// first is read as such (2001-01-01 was stored as 20/01/2001, 2026-01-31
+// refused as a garbled date). One that does not exist, or figures in no
+// order, is refused showing what was typed, by the field's label; nothing is
+// written. The trip's time stays.
 TEST_P(FrmPlanningTest, TheTripDateIsReadAsTypedOrRefusedAsTyped) {
     const struct {
         const char* typed;
         const char* stored;  // "yyyyMMdd"; nullptr when refused
     } cases[] = {
-        {"1/1/26", "20260101"},   {"1.1.2026", "20260101"},   {"31/12/2999", "29991231"},
-        {"2026-01-31", nullptr}, {"2001-01-01", nullptr}, {"31/02/2026", nullptr},
+        {"1/1/26", "20260101"},     {"1.1.2026", "20260101"}, {"31/12/2999", "29991231"}, {"2026-01-31", "20260131"},
+        {"2001-01-01", "20010101"}, {"2026-02-31", nullptr},  {"31-2026-01", nullptr},    {"31/02/2026", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -719,7 +720,7 @@ TEST_P(FrmPlanningTest, TheTripDateIsReadAsTypedOrRefusedAsTyped) {
         qvtest::TypeKeys(field, QString::fromLatin1(c.typed));
         qvtest::LeaveField(field);
         ui->boxes.clear();
-        const bool shot = !c.stored && QByteArray(c.typed) == "2026-01-31" && !qEnvironmentVariable("QV_SHOT_DIR").isEmpty();
+        const bool shot = !c.stored && QByteArray(c.typed) == "31-2026-01" && !qEnvironmentVariable("QV_SHOT_DIR").isEmpty();
         if (shot) {
             // The refusal as the clerk meets it (the real box over the window).
             std::unique_ptr<KorvaneFunctions::UiServices> fake = KorvaneFunctions::SetUi(KorvaneMain::MakeQtUiServices());
@@ -742,7 +743,7 @@ TEST_P(FrmPlanningTest, TheTripDateIsReadAsTypedOrRefusedAsTyped) {
             EXPECT_EQ(planningRow(), before);
             ASSERT_EQ(ui->boxes.size(), 1);
             EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
-            EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral(" : le %1 n'existe pas").arg(QString::fromLatin1(c.typed)))) << ui->boxes[0].text.toStdString();
+            EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral(" : le %1 ").arg(QString::fromLatin1(c.typed)))) << ui->boxes[0].text.toStdString();
             EXPECT_FALSE(ui->boxes[0].text.contains(QLatin1String("Dtp"))) << ui->boxes[0].text.toStdString();
         }
         delete window.data();

@@ -106,10 +106,14 @@ TEST(CtlDateTest, TimesAndSeparatorsAreReadAsTyped) {
         {"dddd dd MMM yyyy  -  HH:mm", "31/12/2999", nullptr, "31/12/2999 09:30"},
         {"dddd dd MMM yyyy  -  HH:mm", "1/1/26", nullptr, "01/01/2026 09:30"},
         {"dddd dd MMM yyyy  -  HH:mm", "31022026", "31/02/2026", nullptr},
-        // Year first: shown as typed, never read into another day (2001-01-01 was 20/01/2001).
-        {"dd/MM/yyyy", "2026-01-31", "2026-01-31", nullptr},
-        {"dd/MM/yyyy", "2001-01-01", "2001-01-01", nullptr},
-        {"dddd dd MMM yyyy  -  HH:mm", "2026-01-31", "2026-01-31", nullptr},
+        // Year first is read as such (2001-01-01 was 20/01/2001, 2026-01-31 a garbled date);
+        // figures in no order are refused as typed, never read into another day.
+        {"dd/MM/yyyy", "2026-01-31", nullptr, "31/01/2026 09:30"},
+        {"dd/MM/yyyy", "2001-01-01", nullptr, "01/01/2001 09:30"},
+        {"dddd dd MMM yyyy  -  HH:mm", "2026-01-31", nullptr, "31/01/2026 09:30"},
+        {"dd/MM/yyyy HH:mm", "2026-01-31 10:15", nullptr, "31/01/2026 10:15"},
+        {"dd/MM/yyyy", "2026-02-31", "2026-02-31", nullptr},
+        {"dddd dd MMM yyyy  -  HH:mm", "31-2026-01", "31-2026-01", nullptr},
         {"dd/MM/yyyy", "31/2/2026", "31/2/2026", nullptr},
         {"dd/MM/yyyy", "1.1.2026", nullptr, "01/01/2026 09:30"},
     };
