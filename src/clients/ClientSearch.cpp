@@ -1,9 +1,13 @@
 #include "clients/ClientSearch.h"
 
 #include "base/ErrorHandler.h"
+#include "base/KvError.h"
 #include "data/Dialect.h"
+#include "data/IncomingFile.h"
 #include "data/SqlRunner.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using KorvaneData::CloseRs;
@@ -90,6 +94,28 @@ QStringList LignesImport(const QStringList& lignes, const QString& nom) {
         if (TexteCorrespond(texte, motif))
             out << champ(1) + QStringLiteral(" : ") + champ(3).trimmed() + QLatin1Char(' ') + champ(4).trimmed();
     }
+    return out;
+}
+
+QStringList ListeImport(const QString& chemin, const QString& nom) {
+    // The program's own copy of the accounting program's client file: CR LF
+    // ends, its code page; a record runs to tens of kilobytes of blanks.
+    KorvaneData::IncomingFormat format;
+    format.file = QFileInfo(chemin).fileName();
+    format.ends = KorvaneData::LineEnds::Cr;
+    format.longestLine = 16 * 1024 * 1024;
+    KorvaneData::IncomingFile reader(format);
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly)) KorvaneFunctions::Raise(53, QStringLiteral("Fichier introuvable : ") + format.file);
+    QStringList out;
+    reader.ForEachLine(fichier, [&](QByteArrayView line) {
+        const QString texte = reader.Text(line);
+        const QStringList vues = LignesImport({texte}, nom);
+        if (vues.isEmpty()) return;
+        // The number chosen is the one imported: it must be one a client can have.
+        reader.Field(texte.section(QLatin1Char(';'), 1, 1).trimmed(), QStringLiteral("N° client (champ 2)"), "client", "noclient");
+        out << vues;
+    });
     return out;
 }
 

@@ -27,5 +27,10 @@ bool TexteCorrespond(const QString& text, const QString& pattern);
 // field 1, " : ", fields 3 and 4 trimmed, for each line whose fields 1 to 4
 // in capitals hold the name in capitals; in file order, empty lines skipped.
 QStringList LignesImport(const QStringList& lignes, const QString& nom);
+// The same, read from the file at `chemin` (the program's copy of the
+// accounting program's clients) by the one reader: a file it does not take
+// (its line ends, a line too long, a number shown that no client can have) is
+// refused as a whole (KorvaneData::FileRefused).
+QStringList ListeImport(const QString& chemin, const QString& nom);
 
 }  // namespace Clients

@@ -204,16 +204,8 @@ void FrmNoClient::BtnImporter_Click() {
         Clients::AccountingClientImport* import = Clients::services::clientImport.get();
         if (!import || !import->Available()) return KorvaneMain::FonctionNonDispo();
         const QString chemin = KorvaneFunctions::GetFilePath(FichierImport, true);
-        QFile fichier(chemin);
-        if (chemin.isEmpty() || !fichier.open(QIODevice::ReadOnly))
-            KorvaneFunctions::Raise(53, QStringLiteral("Fichier introuvable : ") + FichierImport);
-        QStringList lignes;
-        for (const QByteArray& l : fichier.readAll().split('\n')) {
-            QByteArray b = l;
-            if (b.endsWith('\r')) b.chop(1);
-            lignes << KorvaneFunctions::Codec::FromAnsi(b);
-        }
-        const QStringList entrees = Clients::LignesImport(lignes, TxtNomClient->text());
+        if (chemin.isEmpty()) KorvaneFunctions::Raise(53, QStringLiteral("Fichier introuvable : ") + FichierImport);
+        const QStringList entrees = Clients::ListeImport(chemin, TxtNomClient->text());
         if (entrees.isEmpty()) {
             KorvaneFunctions::MsgBox(QStringLiteral("Client non trouvé"), KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Import client"));
             return;

@@ -216,6 +216,44 @@ QString oneSupplement(const QString& sql, bool goneReadsEmpty, qint32 id, bool d
 qint32 GetClientID(const QString& noclient) {
     return Trap("AppData.GetClientID", Propagate, {noclient}, [&] { return idLookup("client", "noclient", "idclient", noclient); });
 }
+QHash<QString, qint32> GetClientIDs(const QStringList& numbers) {
+    return Trap("AppData.GetClientIDs", Propagate, {numbers.size()}, [&] {
+        QStringList wanted = numbers;
+        wanted.removeDuplicates();
+        QHash<QString, qint32> out;
+        constexpr qsizetype slice = 400;  // bound values a statement, within every engine's limit
+        for (qsizetype i = 0; i < wanted.size(); i += slice) {
+            const QStringList part = wanted.mid(i, slice);
+            QVariantList params;
+            for (const QString& n : part) params << n;
+            QStringList marks(part.size(), QStringLiteral("?"));
+            // What the engine matched is told back to the numbers asked: by
+            // the stored text, else (a collation blind to case and trailing
+            // blanks) by a row no number asked names as it is stored.
+            const auto loose = [](QString t) {
+                while (t.endsWith(QLatin1Char(' '))) t.chop(1);
+                return t.toUpper();
+            };
+            QHash<QString, qint32> stored;
+            RecordSet rs = OpenReq(QStringLiteral("SELECT idclient, noclient FROM client WHERE noclient IN (%1) ORDER BY idclient")
+                                       .arg(marks.join(QLatin1Char(','))),
+                                   params);
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const QString no = toText(rs.Field(1));
+                if (!stored.contains(no)) stored.insert(no, toLong(rs.Field(0)));
+            }
+            CloseRs(rs);
+            QHash<QString, qint32> unclaimed;
+            for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+                if (!part.contains(it.key())) unclaimed.insert(loose(it.key()), it.value());
+            for (const QString& n : part) {
+                if (const auto it = stored.constFind(n); it != stored.constEnd()) out.insert(n, *it);
+                else if (const auto l = unclaimed.constFind(loose(n)); l != unclaimed.constEnd()) out.insert(n, *l);
+            }
+        }
+        return out;
+    });
+}
 qint32 GetCommercialID(const QString& nomcommercial) {
     return Trap("AppData.GetCommercialID", Propagate, {nomcommercial},
                 [&] { return idLookup("commercial", "nomcommercial", "idcommercial", nomcommercial); });

@@ -25,6 +25,10 @@ inline qint32 IDCDCSTNO = 0;
 
 // ---- Look-ups by name: 0 when nothing is found --------------------------------
 qint32 GetClientID(const QString& noclient);
+// The clients of many numbers at once, a few hundred a statement: number ->
+// id, the numbers no client has left out. A number is found as GetClientID
+// finds it (the engine's comparison), under the text it was asked by.
+QHash<QString, qint32> GetClientIDs(const QStringList& numbers);
 qint32 GetCommercialID(const QString& nomcommercial);
 qint32 GetFormuleID(const QString& nomformule);
 qint32 GetFabricantID(const QString& nomfabricant);

@@ -1,6 +1,7 @@
 #include "data/References.h"
 
 #include "data/DialectLocks.h"
+#include "data/IdList.h"
 #include "data/DialectShared.h"
 #include "data/Connection.h"
 #include "data/SiteSchema.h"
@@ -433,6 +434,32 @@ void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString,
         if (table + QLatin1Char('.') + g.column == gone.first()) parent = g.parent;
     RefusAutrePoste(names.value(parent, QStringLiteral("Une des données choisies vient d'être supprimée")) +
                     QStringLiteral(" par un autre poste : rien n'a été enregistré."));
+}
+
+void HoldReferencesOrRefuse(const QString& table, const QString& column, QList<qint32> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    ids.removeAll(0);
+    const schema::Table* t = schema::ProjectSchema().table(table);
+    if (!t || ids.isEmpty()) return;
+    for (const schema::GuardedReference& g : t->guardedReferences) {
+        if (column.compare(g.column, Qt::CaseInsensitive) != 0) continue;
+        // Held a slice at a time, in key order: as many rows as keys, or one is gone.
+        for (const QString& slice : IdSlices(ids)) {
+            RecordSet rs = OpenReq(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) ORDER BY %1").arg(g.parentColumn, g.parent, slice) + ForShare());
+            qsizetype found = 0;
+            for (; !rs.Eof(); rs.MoveNext()) ++found;
+            CloseRs(rs);
+            if (found < slice.count(QLatin1Char(',')) + 1) {
+                // The one gone, named as the row by row hold names it.
+                for (const qint32 id : ids) HoldReferencesOrRefuse(table, {{column, id}});
+            }
+        }
+    }
+    // A value used through a list is read in it row by row (none for the accounts).
+    for (const schema::ListReference& l : t->listReferences)
+        if (column.compare(l.column, Qt::CaseInsensitive) == 0)
+            for (const qint32 id : ids) HoldReferencesOrRefuse(table, {{column, id}});
 }
 
 void HoldRawMaterialsOrRefuse(const QString& table, QList<qint32> ids, bool forStock, const QString& refusal) {

@@ -66,6 +66,9 @@ QStringList HoldReferences(const QString& table, const QList<std::pair<QString, 
 // The same, refusing the save (KorvaneData::RefusAutrePoste) when a parent is
 // gone: another workstation deleted it since the window read it.
 void HoldReferencesOrRefuse(const QString& table, const QList<std::pair<QString, QVariant>>& values);
+// The same for many rows that name parents by one column, a few hundred
+// parents a statement, in key order.
+void HoldReferencesOrRefuse(const QString& table, const QString& column, QList<qint32> ids);
 // The raw materials a save names in `table`'s rows, each once and in key
 // order (0 names none): exclusively (LockRow) when the save may post stock on
 // them in the same transaction, since a shared lock asked exclusive later

@@ -10,6 +10,7 @@
 #include "base/Platform.h"
 
 #include <QHash>
+#include <vector>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ struct State {
     int depth = 0;
     bool engine = false;  // the outermost guard opened an engine transaction
     bool doomed = false;  // an inner guard ended without Commit
+    std::vector<std::function<void()>> afterCommit;
 };
 
 std::function<void()>& beforeCommit() {
@@ -134,7 +136,13 @@ void Transaction::Commit() {
     if (--s.depth > 0) return;
     const State last = s;
     states().remove(m_connection);
-    if (!last.engine) return;
+    const auto committed = [&] {
+        for (const std::function<void()>& f : last.afterCommit) f();
+    };
+    if (!last.engine) {
+        if (!last.doomed) committed();
+        return;
+    }
     if (lockcheck::On) lockcheck::End(m_connection, !last.doomed);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (std::function<void()> hook = std::exchange(beforeCommit(), {})) {
@@ -155,6 +163,13 @@ void Transaction::Commit() {
         db.rollback();
         throw KorvaneFunctions::KvError(f.number, f.description);
     }
+    committed();
+}
+
+void AfterCommit(std::function<void()> work) {
+    const auto it = states().find(KorvaneData::DBConnection().connectionName());
+    if (it == states().end() || it->depth == 0) work();
+    else it->afterCommit.push_back(std::move(work));
 }
 
 void BeforeNextCommit(std::function<void()> hook) { beforeCommit() = std::move(hook); }

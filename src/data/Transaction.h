@@ -70,6 +70,10 @@ private:
 // is one. `work` runs its statements on the connection it is given (ExecOn).
 void CommitApart(const std::function<void(const QSqlDatabase&)>& work);
 
+// Runs `work` once the shared connection's transaction has committed (now
+// when none is open); never when it rolls back.
+void AfterCommit(std::function<void()> work);
+
 // Runs once, right before the next outermost commit on any connection: where a
 // test lets another workstation in while this one still holds its locks.
 void BeforeNextCommit(std::function<void()> hook);

@@ -59,10 +59,28 @@ QByteArray readWhole(const QString& path) {
 
 QString folder(const QString& key) { return GetBaseOption(key, KorvaneData::DefaultDossierPartage); }
 
-// The raw material of a cereal article code, 0 when no composition has it.
-qint32 cerealRawMaterial(const QString& code) {
+// The raw material of each cereal article code, the first composition's:
+// the codes no composition has are not in it.
+QHash<QString, qint32> cerealRawMaterials() {
+    QHash<QString, qint32> out;
+    RecordSet rs = OpenReq(QStringLiteral("SELECT codearticle, idmp FROM echange_compo ORDER BY idechangecompo"));
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const QString code = KorvaneFunctions::CStr(rs.Field(0));
+        if (!out.contains(code)) out.insert(code, KorvaneFunctions::CLng(rs.Field(1)));
+    }
+    CloseRs(rs);
+    return out;
+}
+
+// The raw material of a cereal article code as the engine compares it, 0 when
+// no composition has it (a code the map above does not hold as it is written).
+qint32 cerealRawMaterial(QHash<QString, qint32>& known, const QString& code) {
+    if (const auto it = known.constFind(code); it != known.constEnd()) return *it;
     RecordSet rs = OpenReq(QStringLiteral("SELECT idmp FROM echange_compo WHERE codearticle = ? ORDER BY idechangecompo"), {code});
-    return rs.Eof() ? 0 : KorvaneFunctions::CLng(rs.Field("idmp"));
+    const qint32 idmp = rs.Eof() ? 0 : KorvaneFunctions::CLng(rs.Field("idmp"));
+    CloseRs(rs);
+    known.insert(code, idmp);
+    return idmp;
 }
 
 // Yes to go on without the record.
@@ -73,8 +91,12 @@ bool continueWithout(const QString& code) {
            KorvaneFunctions::MsgAnswer::Yes;
 }
 
-qint32 drawn(qint32 idechange) {
-    return KorvaneFunctions::CLng(GetSum(QStringLiteral("SELECT SUM(quantiteop) AS somme FROM echange_op WHERE idechange = ?"), {idechange}));
+// What each account has drawn, read by set.
+QHash<qint32, qint64> drawnOf(const QList<qint32>& ids) {
+    QHash<qint32, qint64> out;
+    KorvaneData::ForEachIdSlice(ids, QStringLiteral("SELECT idechange, SUM(quantiteop) FROM echange_op WHERE idechange IN (%IDS%) GROUP BY idechange"),
+                                {}, [&](const RecordSet& rs) { out.insert(KorvaneFunctions::CLng(rs.Field(0)), KorvaneFunctions::CLng(rs.Field(1))); });
+    return out;
 }
 
 void insertAccount(qint32 idclient, qint32 idmp, qint32 solde, const QString& dateechange) {
@@ -93,11 +115,8 @@ void holdParents(const QList<Balance>& soldes) {
         clients << s.idclient;
         mps << s.idmp;
     }
-    for (auto [column, ids] : {std::pair{QStringLiteral("idclient"), &clients}, std::pair{QStringLiteral("idmp"), &mps}}) {
-        std::sort(ids->begin(), ids->end());
-        ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
-        for (qint32 id : *ids) KorvaneData::HoldReferencesOrRefuse(QStringLiteral("echange_client"), {{column, id}});
-    }
+    for (auto [column, ids] : {std::pair{QStringLiteral("idclient"), &clients}, std::pair{QStringLiteral("idmp"), &mps}})
+        KorvaneData::HoldReferencesOrRefuse(QStringLiteral("echange_client"), column, *ids);
 }
 
 QString idList(const QList<qint32>& ids) {
@@ -126,19 +145,36 @@ bool CeresImportSoldesCereales() {
             int ligne;
         };
         QList<Balance> soldes;
+        // The whole file, then the clients it names and the accounts they hold, by set.
+        const QList<SoldeCeres> rows = LireAssolce(readWhole(path));
+        QStringList numbers;
+        for (const SoldeCeres& r : rows) numbers << r.noclient;
+        const QHash<QString, qint32> clients = KorvaneData::GetClientIDs(numbers);
+        QHash<QString, qint32> cereals = cerealRawMaterials();
         QSet<QPair<qint32, qint32>> accounts;
-        for (const SoldeCeres& r : LireAssolce(readWhole(path))) {
-            const qint32 idclient = KorvaneData::GetClientID(r.noclient);
+        {
+            QList<qint32> ids = clients.values();
+            KorvaneData::ForEachIdSlice(ids, QStringLiteral("SELECT idclient, idmp FROM echange_client WHERE idclient IN (%IDS%)"), {},
+                                        [&](const RecordSet& rs) {
+                                            accounts.insert({KorvaneFunctions::CLng(rs.Field(0)), KorvaneFunctions::CLng(rs.Field(1))});
+                                        });
+        }
+        QSet<QString> goneOn;  // the codes the user chose to go on without
+        for (const SoldeCeres& r : rows) {
+            const qint32 idclient = clients.value(r.noclient);
             if (idclient == 0) continue;
-            const qint32 idmp = cerealRawMaterial(r.codearticle);
+            const qint32 idmp = cerealRawMaterial(cereals, r.codearticle);
             if (idmp == 0) {
-                if (continueWithout(r.codearticle)) continue;
+                if (goneOn.contains(r.codearticle)) continue;
+                if (continueWithout(r.codearticle)) {
+                    goneOn.insert(r.codearticle);
+                    continue;
+                }
                 return false;
             }
             Balance s{idclient, idmp, r.solde, QString(), r.ligne};
             const QPair<qint32, qint32> key{idclient, idmp};
-            if (!accounts.contains(key) &&
-                GetCount(QStringLiteral("SELECT COUNT(*) FROM echange_client WHERE idclient = ? AND idmp = ?"), {idclient, idmp}) == 0) {
+            if (!accounts.contains(key)) {
                 const std::optional<QDate> date = DateSolde(r.dateText);
                 if (!date || date->year() < KorvaneData::FirstStoredYear || date->year() > KorvaneData::LastStoredYear)
                     throw KorvaneData::FileRefused(kAssolce, r.ligne,
@@ -162,22 +198,41 @@ bool CeresImportSoldesCereales() {
             // Every account with something left to draw starts from nothing,
             // whether the file names it or not.
             // Locked before their drawings are summed: a draw committed meanwhile is counted.
-            RecordSet open = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE quantiterestante > 0 ORDER BY idechange") +
-                                     KorvaneData::ForUpdate());
-            for (; !open.Eof(); open.MoveNext()) {
-                const qint32 id = KorvaneFunctions::CLng(open.Field("idechange"));
-                Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = 0 WHERE idechange = ?"),
-                        {drawn(id), id});
+            QList<qint32> open;
+            {
+                RecordSet rs = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE quantiterestante > 0 ORDER BY idechange") +
+                                       KorvaneData::ForUpdate());
+                for (; !rs.Eof(); rs.MoveNext()) open << KorvaneFunctions::CLng(rs.Field(0));
+                CloseRs(rs);
             }
+            // The first account of each client and raw material the file names, locked.
+            QList<qint32> named;
+            for (const Balance& s : soldes) named << s.idclient;
+            QHash<QPair<qint32, qint32>, qint32> first;
+            KorvaneData::ForEachIdSlice(named,
+                                        QStringLiteral("SELECT idechange, idclient, idmp FROM echange_client WHERE idclient IN (%IDS%) "
+                                                       "ORDER BY idechange") +
+                                            KorvaneData::ForUpdate(),
+                                        {}, [&](const RecordSet& rs) {
+                                            const QPair<qint32, qint32> key{KorvaneFunctions::CLng(rs.Field(1)), KorvaneFunctions::CLng(rs.Field(2))};
+                                            if (!first.contains(key)) first.insert(key, KorvaneFunctions::CLng(rs.Field(0)));
+                                        });
+            QList<qint32> accountIds = open;
+            for (const qint32 id : std::as_const(first)) accountIds << id;
+            const QHash<qint32, qint64> drawn = drawnOf(accountIds);
+            for (const qint32 id : std::as_const(open))
+                Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = 0 WHERE idechange = ?"),
+                        {KorvaneFunctions::CLng(drawn.value(id)), id});
             for (const Balance& s : soldes) {
-                RecordSet rs = OpenReq(QStringLiteral("SELECT idechange FROM echange_client WHERE idclient = ? AND idmp = ? ORDER BY idechange"),
-                                       {s.idclient, s.idmp});
-                if (rs.Eof()) {
+                const QPair<qint32, qint32> key{s.idclient, s.idmp};
+                const auto it = first.constFind(key);
+                if (it == first.constEnd()) {
                     insertAccount(s.idclient, s.idmp, s.solde, s.dateechange);
+                    first.insert(key, KorvaneData::GetLastInsertID());  // nothing drawn on it yet
                     continue;
                 }
-                const qint32 id = KorvaneFunctions::CLng(rs.Field("idechange"));
-                const qint64 total = qint64(s.solde) + drawn(id);
+                const qint32 id = *it;
+                const qint64 total = qint64(s.solde) + drawn.value(id);
                 if (total > INT32_MAX || total < INT32_MIN)
                     throw KorvaneData::FileRefused(kAssolce, s.ligne,
                                                    QStringLiteral("le solde et ce que le compte a déjà tiré dépassent ce qu'un compte peut tenir"));
@@ -207,12 +262,22 @@ bool ProjectionImportSoldesCereales() {
             QString millesime;
         };
         QList<Balance> soldes;
-        for (const SoldeProjection& r : LireStkafacon(readWhole(path))) {
-            const qint32 idclient = KorvaneData::GetClientID(r.noclient);
+        const QList<SoldeProjection> rows = LireStkafacon(readWhole(path));
+        QStringList numbers;
+        for (const SoldeProjection& r : rows) numbers << r.noclient;
+        const QHash<QString, qint32> clients = KorvaneData::GetClientIDs(numbers);
+        QHash<QString, qint32> cereals = cerealRawMaterials();
+        QSet<QString> goneOn;  // the codes the user chose to go on without
+        for (const SoldeProjection& r : rows) {
+            const qint32 idclient = clients.value(r.noclient);
             if (idclient == 0) continue;
-            const qint32 idmp = cerealRawMaterial(r.codecereale);
+            const qint32 idmp = cerealRawMaterial(cereals, r.codecereale);
             if (idmp == 0) {
-                if (continueWithout(r.codecereale)) continue;
+                if (goneOn.contains(r.codecereale)) continue;
+                if (continueWithout(r.codecereale)) {
+                    goneOn.insert(r.codecereale);
+                    continue;
+                }
                 return false;
             }
             soldes.append({idclient, idmp, r.solde, r.millesime});
@@ -227,27 +292,58 @@ bool ProjectionImportSoldesCereales() {
         KorvaneData::RetryOnConflict([&](int) {
             KorvaneData::Transaction t;
             holdParents(soldes);
+            // The accounts of the clients the file names, newest first, locked
+            // before their drawings are summed.
+            struct Account {
+                qint32 id, idclient, idmp;
+                QString date;
+                qint64 total;
+            };
+            QList<Account> accounts;
+            {
+                QList<qint32> named;
+                for (const Balance& s : soldes) named << s.idclient;
+                KorvaneData::ForEachIdSlice(named,
+                                            QStringLiteral("SELECT idechange, idclient, idmp, dateechange, quantiteechange FROM echange_client "
+                                                           "WHERE idclient IN (%IDS%) ORDER BY idechange") +
+                                                KorvaneData::ForUpdate(),
+                                            {}, [&](const RecordSet& rs) {
+                                                accounts.append({KorvaneFunctions::CLng(rs.Field(0)), KorvaneFunctions::CLng(rs.Field(1)),
+                                                                 KorvaneFunctions::CLng(rs.Field(2)), KorvaneFunctions::CStr(rs.Field(3)),
+                                                                 KorvaneFunctions::CLng(rs.Field(4))});
+                                            });
+            }
+            QHash<QPair<qint32, qint32>, QList<qsizetype>> byKey;  // newest last
+            QList<qint32> accountIds;
+            for (qsizetype i = 0; i < accounts.size(); ++i) {
+                byKey[{accounts[i].idclient, accounts[i].idmp}] << i;
+                accountIds << accounts[i].id;
+            }
+            QHash<qint32, qint64> drawn = drawnOf(accountIds);
             QList<qint32> handled;
             for (const Balance& s : soldes) {
-                // The newest account of that harvest year, locked before its drawings are summed.
-                RecordSet rs = OpenReq(QStringLiteral("SELECT idechange, quantiteechange FROM echange_client WHERE idclient = ? AND idmp = ? "
-                                                      "AND SUBSTR(dateechange, 1, %1) = ? ORDER BY idechange DESC")
-                                               .arg(s.millesime.size()) +
-                                           KorvaneData::ForUpdate(),
-                                       {s.idclient, s.idmp, s.millesime});
-                if (rs.Eof()) {
+                // The newest account of that harvest year.
+                QList<qsizetype>& mine = byKey[{s.idclient, s.idmp}];
+                const Account* found = nullptr;
+                for (qsizetype i = mine.size() - 1; i >= 0 && !found; --i)
+                    if (accounts[mine[i]].date.left(s.millesime.size()) == s.millesime) found = &accounts[mine[i]];
+                if (!found) {
                     insertAccount(s.idclient, s.idmp, s.solde, s.millesime + QStringLiteral("0701"));
-                    handled.append(KorvaneData::GetLastInsertID());
+                    const qint32 id = KorvaneData::GetLastInsertID();
+                    handled.append(id);
+                    accounts.append({id, s.idclient, s.idmp, s.millesime + QStringLiteral("0701"), s.solde});
+                    mine << accounts.size() - 1;
                     continue;
                 }
-                const qint32 id = KorvaneFunctions::CLng(rs.Field("idechange"));
-                const qint64 correction = qint64(KorvaneFunctions::CLng(rs.Field("quantiteechange"))) - drawn(id) - s.solde;
+                const qint32 id = found->id;
+                const qint64 correction = found->total - drawn.value(id) - s.solde;
                 if (correction > INT32_MAX || correction < INT32_MIN)
                     throw KorvaneData::FileRefused(QStringLiteral("STKAFACON.TXT"), 0,
                                                    QStringLiteral("le solde du compte %1 et ce qu'il a déjà tiré dépassent ce qu'un compte "
                                                                   "peut tenir").arg(id));
                 if (correction != 0) {
                     addOperation(id, qint32(correction));
+                    drawn[id] += correction;
                     Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = ?%1 WHERE idechange = ?")
                                 .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
                             {s.solde, id});

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <optional>
 
@@ -231,6 +232,55 @@ void LogTransferLines(const QString& logName, const QStringList& logLines, Trans
                                   true, true);
 }
 
+namespace {
+
+// A send's record as stored: what was sent last of a note, and whether its
+// note was marked.
+struct SendRecord {
+    qint64 id = 0;
+    QString sens;
+    qint64 sizeBefore = -1;
+    QString etat;
+};
+
+// SQLite's one writer is the caller's connection, so a send's record written
+// inside the caller's save would go back with it after a cut, while the file
+// keeps the records. There, each record is also written to a file of its own
+// next to the database before the transfer file is touched, naming the id the
+// record gets: a record file whose id the database does not hold is a send
+// whose save never committed (a cut), one whose id it holds is done with.
+QString journalPath(const QString& programme, qint32 numbl) {
+    const QString db = KorvaneData::DBConnection().databaseName();
+    return db + QStringLiteral(".envois/") + programme + u'-' + QString::number(numbl);
+}
+
+std::optional<SendRecord> readJournal(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QList<QByteArray> parts = f.readAll().trimmed().split(';');
+    if (parts.size() != 3) return std::nullopt;
+    bool idOk = false, sizeOk = false;
+    SendRecord r{parts[0].toLongLong(&idOk), QString::fromLatin1(parts[1]), parts[2].toLongLong(&sizeOk), QStringLiteral("E")};
+    if (!idOk || !sizeOk) return std::nullopt;
+    return r;
+}
+
+void writeJournal(const QString& path, const SendRecord& r) {
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile f(path);
+    const QByteArray bytes = QByteArray::number(r.id) + ';' + r.sens.toLatin1() + ';' + QByteArray::number(r.sizeBefore) + "\r\n";
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess,
+                                QStringLiteral("Erreur d'écriture du fichier « %1 » : %2").arg(path, f.errorString()));
+}
+
+void runApart(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    if (db.connectionName() == KorvaneData::DBConnection().connectionName()) KorvaneData::Execute(sql, params);
+    else KorvaneData::ExecOn(db, sql, params);
+}
+
+}  // namespace
+
 TransferOutcome AppendTransferText(const QString& path, const QString& text) {
     if (text.isEmpty()) return TransferOutcome::Nothing;
     const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
@@ -242,43 +292,75 @@ TransferOutcome AppendTransferText(const QString& path, const QString& text) {
     const std::optional<RecordKey> key = keyOfText(bytes);
     const QFileInfo info(path);
     const qint64 sizeBefore = info.exists() ? info.size() : -1;
+    const bool journal = KorvaneData::CurrentDialect().isLocalFile();
+    QString journalFile;
     if (key) {
         const QString programme = programmeName(key->programme);
         const QString sens = key->reversal ? QStringLiteral("-") : QStringLiteral("0");
         const qint32 numbl = key->note.toInt();
-        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
-            QStringLiteral("SELECT sens, tailleavant, etat FROM envoi_facturation WHERE programme = ? AND numbl = ?"), {programme, numbl});
-        const bool cut = !rs.Eof() && rs.Field(0).toString() == sens && rs.Field(2).toString() == QLatin1String("E");
-        const qint64 recordedSize = rs.Eof() ? -1 : rs.Field(1).toLongLong();
-        KorvaneData::CloseRs(rs);
-        if (fileHolds(path, *key)) return TransferOutcome::AlreadySent;
+        std::optional<SendRecord> record;
+        {
+            KorvaneData::RecordSet rs = KorvaneData::OpenReq(
+                QStringLiteral("SELECT idenvoi, sens, tailleavant, etat FROM envoi_facturation WHERE programme = ? AND numbl = ?"),
+                {programme, numbl});
+            if (!rs.Eof())
+                record = SendRecord{rs.Field(0).toLongLong(), rs.Field(1).toString(), rs.Field(2).toLongLong(), rs.Field(3).toString()};
+            KorvaneData::CloseRs(rs);
+        }
+        if (journal) {
+            journalFile = journalPath(programme, numbl);
+            const std::optional<SendRecord> last = readJournal(journalFile);
+            if (last && (!record || record->id != last->id)) record = last;  // its save was cut
+            else if (last) QFile::remove(journalFile);                      // its save committed
+        }
+        const bool cut = record && record->sens == sens && record->etat == QLatin1String("E");
+        const qint64 recordedSize = record ? record->sizeBefore : -1;
+        std::optional<TransferOutcome> sent;
+        if (fileHolds(path, *key)) sent = TransferOutcome::AlreadySent;
         // Cut after the record: only a file left as it was then tells that
         // the lines never went; gone or changed, it went with them.
-        if (cut && !(sizeBefore >= 0 && sizeBefore == recordedSize)) return TransferOutcome::AlreadySent;
+        else if (cut && !(sizeBefore >= 0 && sizeBefore == recordedSize))
+            sent = TransferOutcome::AlreadySent;
+        // A send the journal alone knows of is recorded in the database now,
+        // so that the note's mark finds it.
+        if (sent && !(journal && cut)) return *sent;
         // Committed before the file is written even inside the caller's save
         // (the board's): rolled back with it after a cut, it would let the
         // note go twice once the accounting program has taken the file.
         KorvaneData::CommitApart([&](const QSqlDatabase& db) {
-            const bool shared = db.connectionName() == KorvaneData::DBConnection().connectionName();
-            const auto run = [&](const QString& sql, const QVariantList& params) {
-                if (shared) KorvaneData::Execute(sql, params);
-                else KorvaneData::ExecOn(db, sql, params);
-            };
-            run(QStringLiteral("DELETE FROM envoi_facturation WHERE programme = ? AND numbl = ?"), {programme, numbl});
-            run(QStringLiteral("INSERT INTO envoi_facturation (programme, numbl, sens, tailleavant, etat) VALUES (?, ?, ?, ?, 'E')"),
-                {programme, numbl, sens, sizeBefore});
+            SendRecord next{0, sens, sent ? recordedSize : sizeBefore, QStringLiteral("E")};
+            if (journal) {
+                // A new id, above any the note's record had: the journal tells
+                // this save's record from the one before it.
+                KorvaneData::RecordSet top = KorvaneData::OpenReq(QStringLiteral("SELECT MAX(idenvoi) FROM envoi_facturation"));
+                next.id = std::max<qint64>(top.Field(0).toLongLong(), record ? record->id : 0) + 1;
+                KorvaneData::CloseRs(top);
+                writeJournal(journalFile, next);
+            }
+            runApart(db, QStringLiteral("DELETE FROM envoi_facturation WHERE programme = ? AND numbl = ?"), {programme, numbl});
+            if (journal)
+                runApart(db,
+                         QStringLiteral("INSERT INTO envoi_facturation (idenvoi, programme, numbl, sens, tailleavant, etat) "
+                                        "VALUES (?, ?, ?, ?, ?, 'E')"),
+                         {next.id, programme, numbl, sens, next.sizeBefore});
+            else
+                runApart(db,
+                         QStringLiteral("INSERT INTO envoi_facturation (programme, numbl, sens, tailleavant, etat) VALUES (?, ?, ?, ?, 'E')"),
+                         {programme, numbl, sens, next.sizeBefore});
         });
+        if (journal) KorvaneData::AfterCommit([journalFile] { QFile::remove(journalFile); });
+        if (sent) return *sent;
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         // Nothing went: the send recorded for it is taken back, so that the next send writes it.
-        if (key)
+        if (key) {
+            if (!journalFile.isEmpty()) QFile::remove(journalFile);
             KorvaneData::CommitApart([&](const QSqlDatabase& db) {
-                const QString sql = QStringLiteral("DELETE FROM envoi_facturation WHERE programme = ? AND numbl = ?");
-                const QVariantList params{programmeName(key->programme), key->note.toInt()};
-                if (db.connectionName() == KorvaneData::DBConnection().connectionName()) KorvaneData::Execute(sql, params);
-                else KorvaneData::ExecOn(db, sql, params);
+                runApart(db, QStringLiteral("DELETE FROM envoi_facturation WHERE programme = ? AND numbl = ?"),
+                         {programmeName(key->programme), key->note.toInt()});
             });
+        }
         KorvaneFunctions::Raise(QFileInfo(path).dir().exists() ? KorvaneFunctions::Err::FileAccess : KorvaneFunctions::Err::PathNotFound,
                   QStringLiteral("Erreur d'accès au fichier « %1 » : %2").arg(path, file.errorString()));
     }

@@ -3,6 +3,8 @@
 #include "formulas/FormulaImport.h"
 #include "base/Compat.h"
 #include "base/TextUtils.h"
+#include "data/Domains.h"
+#include "data/IncomingFile.h"
 
 namespace Formulas {
 
@@ -60,8 +62,20 @@ void ImportTarif::currentFormulation(FormuleTarif& f) const {
         double value = 0;
         if (v.typeId() == QMetaType::Double) {
             value = v.toDouble();
-        } else if (v.typeId() == QMetaType::QString && !v.toString().isEmpty() && KorvaneFunctions::IsNumeric(v.toString())) {
-            value = KorvaneFunctions::CDbl(v.toString());
+        } else if (v.typeId() == QMetaType::QString && !v.toString().trimmed().isEmpty()) {
+            // A quantity typed as text is read as a typed number; anything else is
+            // no quantity, and the formula's column would be read wrong.
+            const std::optional<double> n = KorvaneData::NumberText(v.toString());
+            if (!n) {
+                QString column;
+                for (int c = f.colonne; c > 0; c = (c - 1) / 26) column.prepend(QChar(u'A' + (c - 1) % 26));
+                throw KorvaneData::FileRefused(m_wb.Nom(), 0,
+                                               QStringLiteral("la cellule %1%2 (formule %3) vaut « %4 » ; elle accepte un nombre")
+                                                   .arg(column)
+                                                   .arg(r)
+                                                   .arg(f.code, v.toString().trimmed().left(40)));
+            }
+            value = *n;
         } else {
             continue;
         }

@@ -1,5 +1,6 @@
 #include "formulas/PriceWorkbook.h"
 
+#include "data/IncomingFile.h"
 #include "maintenance/ClsUnzip.h"
 #include "maintenance/ClsZip.h"
 #include "base/Compat.h"
@@ -150,6 +151,7 @@ struct ClasseurTarif::Impl {
     QHash<quint64, pugi::xml_node> cells;
     pugi::xml_node sheetData;
     QHash<QPair<int, qint32>, int> clonedStyles;
+    QString name;  // the workbook's file name, for the refusals
 
     bool has(const QString& name) const {
         return dir ? QFileInfo(dir->path() + QLatin1Char('/') + name).isFile() : parts.contains(name);
@@ -368,11 +370,29 @@ void ClasseurTarif::Ouvrir(const QString& path) {
     QString zipError;
     unzip.ZipError = [&](int, const QString& message) { zipError = message; };
     if (!QFileInfo(path).isFile()) KorvaneFunctions::Raise(KorvaneFunctions::Err::FileNotFound, QStringLiteral("Fichier introuvable : ") + path);
+    // A file the user chose that is no workbook, or not the price workbook,
+    // is information about that file, not a fault of the program.
+    const QString name = QFileInfo(path).fileName();
+    const auto refuse = [&](const QString& why) { throw KorvaneData::FileRefused(name, 0, why); };
     if (!unzip.ZipOpen(path) || !unzip.ExtractAllFiles(d->dir->path(), true, true))
-        unreadable(path + (zipError.isEmpty() ? QString() : QStringLiteral(" (") + zipError + QLatin1Char(')')));
+        refuse(QStringLiteral("ce n'est pas un classeur .xlsx ou .xlsm lisible") +
+               (zipError.isEmpty() ? QString() : QStringLiteral(" (") + zipError + QLatin1Char(')')));
     unzip.ZipClose();
-    d->load();
+    try {
+        d->load();
+    } catch (const KorvaneFunctions::Refusal&) {
+        throw;
+    } catch (const KorvaneFunctions::KvError& e) {
+        if (e.number() != KorvaneFunctions::Err::FileAccess && e.number() != KorvaneFunctions::Err::OutOfRange) throw;
+        QString why = e.description();
+        if (e.number() == KorvaneFunctions::Err::OutOfRange) why = QString::fromUtf8("il n'a pas de feuille « détail »");
+        else if (why.startsWith(QLatin1String("Classeur illisible : "))) why = QStringLiteral("ce classeur est illisible : ") + why.mid(21);
+        refuse(why);
+    }
+    d->name = name;
 }
+
+QString ClasseurTarif::Nom() const { return d->name; }
 
 void ClasseurTarif::OuvrirParties(const QMap<QString, QByteArray>& parts) {
     d = std::make_unique<Impl>();

@@ -28,9 +28,11 @@ public:
     ClasseurTarif(const ClasseurTarif&) = delete;
     ClasseurTarif& operator=(const ClasseurTarif&) = delete;
 
-    // Unpacks and reads the workbook; raises when it is no workbook or has no
-    // sheet "détail" (any case).
+    // Unpacks and reads the workbook; refuses it (KorvaneData::FileRefused, an
+    // information) when it is no workbook or has no sheet "détail" (any case).
     void Ouvrir(const QString& path);
+    // The workbook's file name once opened from a file.
+    QString Nom() const;
     // The same from the package's parts (name without a leading "/" → bytes);
     // such a workbook can be read and changed but not saved.
     void OuvrirParties(const QMap<QString, QByteArray>& parts);

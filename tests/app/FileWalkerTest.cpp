@@ -15,6 +15,7 @@
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
+#include "clients/ClientSearch.h"
 #include "clients/ClientTransfer.h"
 #include "data/LockCheck.h"
 #include "data/SqlRunner.h"
@@ -23,6 +24,8 @@
 #include "exchanges/ExchangeImports.h"
 #include "formulas/AllixFile.h"
 #include "formulas/FormulaImport.h"
+#include "formulas/PriceImport.h"
+#include "formulas/PriceWorkbook.h"
 #include "terminal/WeighingJournal.h"
 #include "terminal/WeighingTable.h"
 
@@ -32,6 +35,9 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
 
 #include <functional>
 #include <iostream>
@@ -49,7 +55,7 @@ const QStringList kCases{"empty",       "one line",   "no line end", "LF ends", 
 
 struct Import {
     const char* name;
-    const char* source;  // the file under src/ that reads it
+    const char* source;  // the files under src/ that read it, blank-separated
     QByteArray (*line)(int i);  // a good line, the i-th of a file
     QByteArray header;         // what the file opens with (its first line), if anything
     QByteArray eol;            // its line end
@@ -98,7 +104,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 const std::vector<Import>& imports() {
     static const std::vector<Import> all{
-        {"assolce.csv (Ceres balances)", "exchanges/ExchangeFiles.cpp",
+        {"assolce.csv (Ceres balances)", "exchanges/ExchangeFiles.cpp exchanges/ExchangeImports.cpp",
          [](int i) { return QByteArray(i % 2 ? "1042;XBLE;" : "1043;XBLE;") + QByteArray::number(5 + i) + ";01/07/2019"; }, {}, "\r\n",
          {{"too long", "10421042104210;XBLE;5;01/07/2019"},
           {"no number", "1042;XBLE;&H10;01/07/2019"},
@@ -110,7 +116,7 @@ const std::vector<Import>& imports() {
              writeFile(folder + "cerascii/assolce.csv", bytes);
              Exchanges::CeresImportSoldesCereales();
          }},
-        {"STKAFACON.TXT (Projection balances)", "exchanges/ExchangeFiles.cpp",
+        {"STKAFACON.TXT (Projection balances)", "exchanges/ExchangeFiles.cpp exchanges/ExchangeImports.cpp",
          [](int i) { return QByteArray(i % 2 ? "2019\t1042\tX\t\tXBLE\t\t" : "2019\t1043\tX\t\tXBLE\t\t") + QByteArray::number(5 + i); },
          "Millesime\tClient\tNom\tX\tCereale\tY\tSolde", "\r\n",
          {{"no number", "2019\t1042\tX\t\tXBLE\t\tdeux"},
@@ -136,6 +142,23 @@ const std::vector<Import>& imports() {
              Exchanges::CeresImportClientFile();
              // The client-number window offers the import once the copy is there.
              if (QFile::exists(local)) Exchanges::CeresImportClient("0001050");
+         },
+         0},
+        {"asclient.csv listing (client-number window)", "clients/ClientSearch.cpp",
+         [](int i) { return clientRecord(i == 0 ? "0001050" : "000105" + QByteArray::number(i % 9 + 1), {}); }, {}, "\r\n",
+         {{"too long", clientRecord("000105000010500001050", {})},
+          {"no number", clientRecord("0001050", {{65, "sept"}})},
+          {"negative", clientRecord("-001050", {})},
+          {"duplicate", clientRecord("0001050", {{4, "MARTIN"}})}},
+         [](const QString& folder, const QByteArray& bytes) {
+             writeFile(folder + "cerascii/asclient.csv", bytes);
+             const QString local = KorvaneFunctions::DataPath + "asclient.csv";
+             QFile::remove(local);
+             Exchanges::CeresImportClientFile();
+             // As the client-number window lists the records a name finds.
+             if (QFile::exists(local))
+                 KorvaneFunctions::Trap("FrmNoClient.BtnImporter_Click", KorvaneFunctions::Report, {},
+                                        [&] { Clients::ListeImport(local, "DUPONT"); });
          },
          0},
         {"renumbering file", "clients/ClientTransfer.cpp",
@@ -319,6 +342,10 @@ const std::map<QString, std::map<QString, QString>> kExpected = {
      {{"empty", "read"}, {"one line", "read"}, {"no line end", "read"}, {"LF ends", "read"}, {"CR ends", "read"},
       {"BOM", "read"}, {"code page", "refused"}, {"too long", "refused"}, {"no number", "refused"}, {"overflow", "refused"},
       {"negative", "refused"}, {"bad date", "read"}, {"duplicate", "read"}, {"line too long", "refused"}, {"50 MB", "read"}}},
+    {"asclient.csv listing (client-number window)",
+     {{"empty", "read"}, {"one line", "read"}, {"no line end", "read"}, {"LF ends", "read"}, {"CR ends", "read"},
+      {"BOM", "read"}, {"code page", "refused"}, {"too long", "refused"}, {"no number", "read"}, {"overflow", "read"},
+      {"negative", "read"}, {"bad date", "read"}, {"duplicate", "read"}, {"line too long", "refused"}, {"50 MB", "read"}}},
     {"renumbering file",
      {{"empty", "refused"}, {"one line", "read"}, {"no line end", "refused"}, {"LF ends", "refused"}, {"CR ends", "read"},
       {"BOM", "read"}, {"code page", "refused"}, {"too long", "refused"}, {"no number", "refused"}, {"overflow", "read"},
@@ -354,10 +381,88 @@ TEST_P(FileWalkerTest, EveryImportTakesEveryBadFile) {
     }
 }
 
+// The price workbook a clerk chooses in the price window: its cells are its
+// fields. A file that is no workbook, a workbook cut short, one without the
+// sheet "détail", a quantity that is no number: refused as one information
+// naming the file, never a program fault; a good one read.
+const char* const kWorkbookSources[] = {"formulas/PriceWorkbook.cpp", "formulas/PriceImport.cpp"};
+
+// A workbook of sheet `sheet` with formula VL18 in column E, one raw-material row holding `e6`.
+QString smallWorkbook(const QString& path, const char* sheet, const char* e6) {
+    lxw_workbook* wb = workbook_new(path.toUtf8().constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, sheet);
+    worksheet_write_string(ws, 2, 4, "VL18", nullptr);
+    worksheet_write_string(ws, 3, 4, "Vache 18", nullptr);
+    worksheet_write_string(ws, 4, 2, "Matière Première", nullptr);
+    worksheet_write_string(ws, 5, 1, "A12", nullptr);
+    worksheet_write_string(ws, 5, 2, "Orge", nullptr);
+    bool number = false;
+    const double n = QString::fromUtf8(e6).toDouble(&number);
+    if (number) worksheet_write_number(ws, 5, 4, n, nullptr);
+    else worksheet_write_string(ws, 5, 4, e6, nullptr);
+    worksheet_write_string(ws, 9, 2, "TOTAL", nullptr);
+    EXPECT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    return path;
+}
+
+TEST(FileWalkerWorkbook, EveryBadWorkbookIsInformation) {
+    qvtest::ScopedFakeUi ui;
+    QTemporaryDir dir;
+    const QString good = smallWorkbook(dir.filePath("bon.xlsx"), "détail", "60");
+    QByteArray whole;
+    {
+        QFile f(good);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        whole = f.readAll();
+    }
+    const struct {
+        const char* name;
+        std::function<QString()> make;
+        const char* expected;
+    } cases[] = {
+        {"good", [&] { return good; }, "read"},
+        {"empty", [&] { writeFile(dir.filePath("vide.xlsx"), {}); return dir.filePath("vide.xlsx"); }, "refused"},
+        {"no workbook", [&] { writeFile(dir.filePath("texte.xlsx"), "Code;Orge;60\r\n"); return dir.filePath("texte.xlsx"); }, "refused"},
+        {"cut short", [&] { writeFile(dir.filePath("coupe.xlsx"), whole.left(whole.size() / 2)); return dir.filePath("coupe.xlsx"); }, "refused"},
+        {"no sheet détail", [&] { return smallWorkbook(dir.filePath("feuil.xlsx"), "Feuil1", "60"); }, "refused"},
+        {"no number", [&] { return smallWorkbook(dir.filePath("texte6.xlsx"), "détail", "soixante"); }, "refused"},
+        {"a number typed as text", [&] { return smallWorkbook(dir.filePath("nombre6.xlsx"), "détail", "60,5 "); }, "read"},
+        {"exponent typed as text", [&] { return smallWorkbook(dir.filePath("expo6.xlsx"), "détail", "1e3"); }, "read"},
+    };
+    const qint64 logged = QFileInfo(KorvaneFunctions::AppLogPath()).exists() ? QFileInfo(KorvaneFunctions::AppLogPath()).size() : 0;
+    std::cout << "\nprice workbook\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->boxes.clear();
+        const QString path = c.make();
+        Formulas::ClasseurTarif wb;
+        Formulas::ImportTarif imp(wb);
+        // As the price window opens it and reads a formula's column.
+        KorvaneFunctions::Trap("FrmFormuleImportTarif.Import", KorvaneFunctions::Report, {}, [&] {
+            wb.Ouvrir(path);
+            if (!imp.TrouverLignesMP()) return;
+            Formulas::AllixFormule f;
+            f.code = "VL18";
+            imp.Lire({f});
+        });
+        QString got = "read";
+        if (ui->boxes.size() == 1 && ui->boxes[0].icon == KorvaneFunctions::MsgIcon::Information &&
+            ui->boxes[0].text.startsWith(QString::fromUtf8("Le fichier « ") + QFileInfo(path).fileName()))
+            got = "refused";
+        else if (!ui->boxes.isEmpty())
+            got = "box: " + ui->boxes[0].text.left(100);
+        std::cout << "  " << c.name << ": " << got.toStdString() << "\n";
+        EXPECT_EQ(got.toStdString(), c.expected);
+    }
+    EXPECT_EQ(QFileInfo(KorvaneFunctions::AppLogPath()).exists() ? QFileInfo(KorvaneFunctions::AppLogPath()).size() : 0, logged);
+}
+
 // A source that reads a file through the one reader is walked here.
 TEST(FileWalkerList, EveryReaderIsWalked) {
     std::set<QString> walked;
-    for (const Import& imp : imports()) walked.insert(QString::fromLatin1(imp.source));
+    for (const Import& imp : imports())
+        for (const QString& source : QString::fromLatin1(imp.source).split(QLatin1Char(' '))) walked.insert(source);
+    for (const char* source : kWorkbookSources) walked.insert(QString::fromLatin1(source));
     QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/src"), {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
     int readers = 0;
     while (it.hasNext()) {
@@ -366,11 +471,55 @@ TEST(FileWalkerList, EveryReaderIsWalked) {
         if (rel.startsWith(QLatin1String("data/IncomingFile"))) continue;
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        if (!f.readAll().contains("IncomingFormat")) continue;
+        const QByteArray text = f.readAll();
+        if (!text.contains("IncomingFormat") && !text.contains("FileRefused")) continue;
         ++readers;
         EXPECT_TRUE(walked.count(rel)) << rel.toStdString() << ": reads a file that comes in, and the file walker does not walk it";
     }
     EXPECT_GE(readers, int(walked.size()));
+}
+
+// Every source that reads a file's content is either walked above or reads
+// one the program makes or keeps itself, named here with what it reads: a
+// new import read some other way fails here until it goes through the one
+// reader and the walker.
+TEST(FileWalkerList, EveryFileReadIsAnImportWalkedOrTheProgramsOwn) {
+    const std::map<QString, const char*> own{
+        {"base/ConfFile.cpp", "the workstation's settings files"},
+        {"base/IniFile.cpp", "the workstation's settings files"},
+        {"base/Platform.cpp", "the machine's identifier"},
+        {"base/TextUtils.cpp", "the command-word scripts the site's administrator writes (ReadTextLines)"},
+        {"data/Connection.cpp", "the program's own pending statements (tempexec.dat)"},
+        {"data/SqlConsole.cpp", "an SQL script the administrator runs in the SQL console"},
+        {"data/StoredPassword.cpp", "the program's stored secrets"},
+        {"data/UpgradeSteps.cpp", "the site's own script of the upgrade"},
+        {"data/schema/FreshSchema.cpp", "the schema shipped in the program"},
+        {"data/schema/SchemaDef.cpp", "the schema shipped in the program"},
+        {"exchanges/TransferLines.cpp", "the program's own transfer files and send journal"},
+        {"maintenance/DatabaseCopy.cpp", "the program's own archives, checked by their manifest"},
+        {"maintenance/DatabaseRestore.cpp", "the program's own archives, checked by their manifest"},
+        {"maintenance/Restore.cpp", "the program's own archives, checked by their manifest"},
+        {"shell/Startup.cpp", "the program's command line kept in a file"},
+        {"terminal/TerminalConnection.cpp", "the serial line; the journal it brings goes to the journal's reader (walked)"},
+        {"terminal/TerminalLine.cpp", "the serial port itself"},
+    };
+    std::set<QString> walked;
+    for (const Import& imp : imports())
+        for (const QString& source : QString::fromLatin1(imp.source).split(QLatin1Char(' '))) walked.insert(source);
+    for (const char* source : kWorkbookSources) walked.insert(QString::fromLatin1(source));
+    const QDir root(QStringLiteral(QV_SOURCE_DIR "/src"));
+    QDirIterator it(root.path(), {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = root.relativeFilePath(path);
+        if (rel.startsWith(QLatin1String("data/IncomingFile"))) continue;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        if (!text.contains("readAll()") && !text.contains("readLine(") && !text.contains("QTextStream")) continue;
+        EXPECT_TRUE(walked.count(rel) || own.count(rel))
+            << rel.toStdString() << ": reads a file; an import goes through the one reader and the file walker";
+    }
 }
 
 QV_DB_TEST_SUITE(FileWalkerTest);

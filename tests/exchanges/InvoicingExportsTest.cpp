@@ -620,12 +620,18 @@ TEST_P(InvoicingSnapshotTest, AContractPriceChangedDuringTheSendIsReadOnce) {
     }
 }
 
+QV_SERVER_TEST_SUITE(InvoicingSnapshotTest);
+
 // The board sends a note inside its own save, which a cut ends before its
 // commit, after the file got the note's records; the accounting program
-// takes the file; the board sends the note again: its records do not go a
-// second time (before, the send's record was rolled back with the board's
-// save, and nothing told that the note had gone).
-TEST_P(InvoicingSnapshotTest, ASendCutInsideTheBoardsSaveDoesNotGoTwice) {
+// takes the file, or not yet; the board sends the note again: its records do
+// not go a second time (before, the send's record was rolled back with the
+// board's save, and nothing told that the note had gone; on SQLite, whose one
+// writer is the board's save, until the send was also journaled apart). Then
+// reversed and sent again, it goes each time.
+class InvoicingBoardTest : public qvtest::ExchangesTest {};
+
+TEST_P(InvoicingBoardTest, ASendCutInsideTheBoardsSaveDoesNotGoTwice) {
     site();
     formulaLine();
     QDir().mkpath(partage() + "projection");
@@ -633,33 +639,53 @@ TEST_P(InvoicingSnapshotTest, ASendCutInsideTheBoardsSaveDoesNotGoTwice) {
     const struct {
         const char* programme;
         const char* sub;
-    } cases[] = {{"Ceres", ""}, {"Projection", "projection/"}};
+        bool taken;  // the accounting program took the file after the cut
+    } cases[] = {{"Ceres", "", true}, {"Projection", "projection/", true}, {"Ceres", "", false}, {"Projection", "projection/", false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.programme);
+        SCOPED_TRACE(std::string(c.programme) + (c.taken ? ", file taken" : ", file kept"));
         const bool ceres = QByteArray(c.programme) == "Ceres";
-        const auto send = [ceres] {
-            if (ceres) EXPECT_TRUE(CeresExportBL(500, false));
-            else EXPECT_EQ(ProjectionExportBL(500, false), "");
+        const auto send = [ceres](bool reversal) {
+            return [ceres, reversal] {
+                if (ceres) EXPECT_TRUE(CeresExportBL(500, reversal));
+                else EXPECT_EQ(ProjectionExportBL(500, reversal), "");
+            };
         };
+        const QString file = partage() + c.sub + "RUDUSINE.TXT";
+        QFile::remove(file);
         KorvaneData::Execute("UPDATE bl SET facture = '0' WHERE idbl = 500");
         const int code = qvtest::ErrorOf([&] {
             Planning::FacturerBL(500, [&] {
-                send();
+                send(false)();
                 KorvaneData::BeforeNextCommit([] { KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, "Coupure avant la fin"); });
             });
         });
         EXPECT_NE(code, 0);
         EXPECT_EQ(facture(500), "0");
-        const QString file = partage() + c.sub + "RUDUSINE.TXT";
-        ASSERT_FALSE(qvtest::TempEnv::readFile(file).isEmpty());
-        ASSERT_TRUE(QFile::remove(file));  // taken by the accounting program
+        const QByteArray once = qvtest::TempEnv::readFile(file);
+        ASSERT_FALSE(once.isEmpty());
+        if (c.taken) ASSERT_TRUE(QFile::remove(file));
 
-        EXPECT_TRUE(Planning::FacturerBL(500, send));
-        EXPECT_FALSE(QFile::exists(file)) << "the note went twice";
+        EXPECT_TRUE(Planning::FacturerBL(500, send(false)));
+        if (c.taken) {
+            EXPECT_FALSE(QFile::exists(file)) << "the note went twice";
+        } else {
+            EXPECT_EQ(qvtest::TempEnv::readFile(file), once) << "the note went twice";
+        }
         EXPECT_EQ(facture(500), "1");
+
+        // Nothing lost afterwards: the reversal and the next send go.
+        QFile::remove(file);
+        send(true)();
+        EXPECT_FALSE(qvtest::TempEnv::readFile(file).isEmpty()) << "the reversal was lost";
+        EXPECT_EQ(facture(500), "0");
+        QFile::remove(file);
+        EXPECT_TRUE(Planning::FacturerBL(500, send(false)));
+        EXPECT_FALSE(qvtest::TempEnv::readFile(file).isEmpty()) << "the send after the reversal was lost";
+        send(true)();
     }
 }
 
-QV_SERVER_TEST_SUITE(InvoicingSnapshotTest);
+QV_DB_TEST_SUITE(InvoicingBoardTest);
+
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ErrorOf.h"
 #include "PriceWorkbookFixture.h"
 #include "base/KvError.h"
+#include "data/IncomingFile.h"
 #include "formulas/FormulaImport.h"
 #include "formulas/PriceImport.h"
 
@@ -253,7 +254,13 @@ TEST_F(PriceImportTest, ReadsCellValues) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("pas un classeur");
     f.close();
-    EXPECT_EQ(qvtest::ErrorOf([&] { ClasseurTarif().Ouvrir(text); }), KorvaneFunctions::Err::FileAccess);
+    // A file the user chose that is no workbook is information about it, not a program fault.
+    try {
+        ClasseurTarif().Ouvrir(text);
+        ADD_FAILURE() << "opened";
+    } catch (const KorvaneData::FileRefused& e) {
+        EXPECT_EQ(e.file(), "texte.xlsx");
+    }
 }
 
 // The written copy opens in LibreOffice too, where it is installed.
