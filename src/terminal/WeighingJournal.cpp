@@ -222,7 +222,12 @@ bool TraitementPesees(const QString& journal) {
             journalProgress(double(i) / double(pieces.size()) * 100.0);
             KorvaneFunctions::SysClock().sleep(25, true);
         }
-        return !stopped;
+        // A last record that came without its line end was cut on the line:
+        // not stored, so the journal is not done, and the next request must
+        // ask its day again (the records stored are skipped by their number).
+        const qsizetype end = journal.lastIndexOf(QStringLiteral("\r\n"));
+        const bool cut = !journal.mid(end < 0 ? 0 : end + 2).trimmed().isEmpty();
+        return !stopped && !cut;
     });
 }
 

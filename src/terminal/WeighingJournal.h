@@ -33,7 +33,7 @@ QStringList PiecesVerifiees(const QString& journal, const QString& file = QStrin
 // stops the storing with the transfer-error box; the records before it stay.
 // A journal PiecesVerifiees refuses stores nothing.
 // A record whose number is already stored is skipped. Yes when the storing
-// went through the whole journal.
+// went through the whole journal and its last record came with its line end.
 bool TraitementPesees(const QString& journal);
 
 // Analyses every lot holding a record of status 0, each in one transaction

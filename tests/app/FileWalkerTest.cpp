@@ -387,8 +387,9 @@ TEST_P(FileWalkerTest, EveryImportTakesEveryBadFile) {
 // naming the file, never a program fault; a good one read.
 const char* const kWorkbookSources[] = {"formulas/PriceWorkbook.cpp", "formulas/PriceImport.cpp"};
 
-// A workbook of sheet `sheet` with formula VL18 in column E, one raw-material row holding `e6`.
-QString smallWorkbook(const QString& path, const char* sheet, const char* e6) {
+// A workbook of sheet `sheet` with formula VL18 in column E, one raw-material
+// row holding `e6` (a number cell when it reads as one, unless `asText`).
+QString smallWorkbook(const QString& path, const char* sheet, const char* e6, bool asText = false) {
     lxw_workbook* wb = workbook_new(path.toUtf8().constData());
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheet);
     worksheet_write_string(ws, 2, 4, "VL18", nullptr);
@@ -398,7 +399,7 @@ QString smallWorkbook(const QString& path, const char* sheet, const char* e6) {
     worksheet_write_string(ws, 5, 2, "Orge", nullptr);
     bool number = false;
     const double n = QString::fromUtf8(e6).toDouble(&number);
-    if (number) worksheet_write_number(ws, 5, 4, n, nullptr);
+    if (number && !asText) worksheet_write_number(ws, 5, 4, n, nullptr);
     else worksheet_write_string(ws, 5, 4, e6, nullptr);
     worksheet_write_string(ws, 9, 2, "TOTAL", nullptr);
     EXPECT_EQ(workbook_close(wb), LXW_NO_ERROR);
@@ -427,7 +428,8 @@ TEST(FileWalkerWorkbook, EveryBadWorkbookIsInformation) {
         {"no sheet détail", [&] { return smallWorkbook(dir.filePath("feuil.xlsx"), "Feuil1", "60"); }, "refused"},
         {"no number", [&] { return smallWorkbook(dir.filePath("texte6.xlsx"), "détail", "soixante"); }, "refused"},
         {"a number typed as text", [&] { return smallWorkbook(dir.filePath("nombre6.xlsx"), "détail", "60,5 "); }, "read"},
-        {"exponent typed as text", [&] { return smallWorkbook(dir.filePath("expo6.xlsx"), "détail", "1e3"); }, "read"},
+        {"exponent typed as text", [&] { return smallWorkbook(dir.filePath("expo6.xlsx"), "détail", "1e3", true); }, "refused"},
+        {"a number cell", [&] { return smallWorkbook(dir.filePath("cellule6.xlsx"), "détail", "1e3"); }, "read"},
     };
     const qint64 logged = QFileInfo(KorvaneFunctions::AppLogPath()).exists() ? QFileInfo(KorvaneFunctions::AppLogPath()).size() : 0;
     std::cout << "\nprice workbook\n";

@@ -6,6 +6,7 @@
 #include "TerminalFixture.h"
 #include "TerminalSimulator.h"
 #include "base/AppState.h"
+#include "base/ErrorHandler.h"
 #include "base/TextUtils.h"
 #include "terminal/TerminalConnection.h"
 
@@ -290,6 +291,62 @@ TEST_P(TerminalConnectionTest, JournalCutOffIsAskedAgainFromTheSameDay) {
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE statut = '2'"), 3);
         EXPECT_EQ(option("NoDernierePesee"), "103");
         EXPECT_EQ(option("DateDernierePesee"), "20261214");
+    }
+}
+
+// What the terminal sends back over the line that the journal's format does
+// not take: told as information (the record refused, or the transfer to be
+// made again), never as a program fault, nothing stored from the bad record
+// on, the next request starting from the same day; the link listens again.
+TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
+    const QByteArray good = journalRecord(101, 7, 5, 600, 598, 13);
+    const QByteArray r102 = journalRecord(102, 7, 6, 400, 401, 13);
+    QByteArray noEnd = r102;
+    noEnd.chop(2);
+    const struct {
+        const char* name;
+        QByteArray journal;
+        bool told = true;  // false: a record without its line end is no record yet, asked again next time
+    } cases[] = {
+        {"a weight that is no number", QByteArray(r102).replace("00401.000", "004O1.000")},
+        {"a record with no line end", noEnd, false},
+        {"a line of 200 KB", QByteArray(r102).replace("\r\n", QByteArray(200 * 1024, 'x') + "\r\n")},
+        {"LF line ends", QByteArray(r102).replace("\r\n", "\n"), false},
+    };
+    fab(7, "Vache");
+    line(7, 5, 600);
+    line(7, 6, 400);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Execute("DELETE FROM pesee_melangeuse");
+        setOption("NoDernierePesee", "100");
+        setOption("DateDernierePesee", "20261213");
+        ui->boxes.clear();
+        QFile errors(KorvaneFunctions::AppLogPath());
+        const qint64 logged = errors.exists() ? errors.size() : 0;
+        TerminalSettings settings = ReadTerminalSettings();
+        std::unique_ptr<SerialTerminalLine> serial = reconnect(settings);
+        sim->setJournal(good + c.journal);
+        TerminalConnection link(*serial, settings);
+        connection(link);
+        if (!c.told) {
+            EXPECT_TRUE(ui->boxes.isEmpty());
+            EXPECT_EQ(GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE intpesee = 102"), 0);
+            EXPECT_EQ(option("DateDernierePesee"), "20261213") << "the record cut short would never be asked again";
+            continue;
+        }
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const qvtest::ShownBox& box = ui->boxes[0];
+        EXPECT_TRUE(box.text.startsWith(QString::fromUtf8("Le fichier « ")) || box.text.startsWith("Erreur IDe 200 : ")) << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains("Erreur n°")) << box.text.toStdString();
+        if (!box.text.startsWith("Erreur IDe 200 : ")) {
+            EXPECT_EQ(box.icon, KorvaneFunctions::MsgIcon::Information);
+        }
+        EXPECT_EQ(QFileInfo(KorvaneFunctions::AppLogPath()).exists() ? QFileInfo(KorvaneFunctions::AppLogPath()).size() : 0, logged)
+            << "logged as a program fault";
+        EXPECT_LE(GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE intpesee = 102"), 0);
+        EXPECT_EQ(option("DateDernierePesee"), "20261213");
+        EXPECT_TRUE(link.listening());
     }
 }
 
