@@ -47,6 +47,7 @@
 #include "data/SplashLoadData.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "data/schema/SchemaDef.h"
 #include "shell/CommandTables.h"
 #include "shell/Commands.h"
 #include "shell/FormRegistry.h"
@@ -68,6 +69,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -667,7 +669,8 @@ void shoot(const QString& action, const QList<QPointer<QWidget>>& before) {
         tops[k]->grab().save(QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(base).arg(k)));
 }
 
-Figures measure(const Action& a, int runs, double capMs, const qvtest::WaitsRecorded& clock) {
+// Not inlined: a profiler collects this call alone (--toggle-collect).
+[[gnu::noinline]] Figures measure(const Action& a, int runs, double capMs, const qvtest::WaitsRecorded& clock) {
     Figures f;
     QElapsedTimer total;
     total.start();
@@ -712,6 +715,19 @@ void applySettings(const QString& settings) {
     }
 }
 
+// The workstation as its user finds it before any window: the program
+// started, its main window shown (the fonts it draws with loaded) and the
+// schema's description read by the start-up's check of the site. Those are
+// the start-up's costs (startup_bench); a window's first opening is measured
+// from there, not charged with them.
+std::unique_ptr<QWidget> startWorkstation() {
+    KorvaneData::schema::ProjectSchema();
+    auto mainWindow = std::make_unique<QLabel>(QStringLiteral("Quiverton"));
+    mainWindow->show();
+    QApplication::processEvents();
+    return mainWindow;
+}
+
 int runChild(const QString& name, const QString& target, int runs, double capMs, const QString& settings) {
     QString error;
     if (!qvbench::ConnectTarget(target, &error)) {
@@ -726,11 +742,13 @@ int runChild(const QString& name, const QString& target, int runs, double capMs,
         // Never committed: whatever a window writes goes with it.
         KorvaneData::Transaction untouched;
         applySettings(settings);
+        const std::unique_ptr<QWidget> mainWindow = startWorkstation();
         // A mill that invoices and watches its tolerances shows every tab of
         // the board.
         if (name.startsWith(QLatin1String("planning: tab ")))
             qvbench::SetSiteOptions({{QStringLiteral("AfficherHorsTolerance"), QStringLiteral("1")}, {QStringLiteral("CeresActive"), QStringLiteral("1")}});
-        const QList<Action> actions = tour(decodePicks(qgetenv(kPicksVar)));
+        // A child started by hand (under a profiler) picks its records itself.
+        const QList<Action> actions = tour(qEnvironmentVariableIsSet(kPicksVar) ? decodePicks(qgetenv(kPicksVar)) : readPicks());
         const auto a = std::find_if(actions.begin(), actions.end(), [&](const Action& x) { return x.name == name; });
         if (a == actions.end()) {
             std::fprintf(stderr, "mill_tour: no action %s\n", qPrintable(name));
