@@ -947,7 +947,8 @@ int mergeTables(const QStringList& files) {
             return 1;
         }
         for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-            if (line.contains(QLatin1String(" actions miss their goal on ")) || line.startsWith(QLatin1String("nearest its time goal: ")))
+            if (line.contains(QLatin1String(" actions miss their goal on ")) || line.startsWith(QLatin1String("nearest its time goal: ")) ||
+                line.startsWith(QLatin1String("conditions: ")))
                 footers << QFileInfo(name).fileName() + QStringLiteral(": ") + line;
             QStringList c = line.split(QStringLiteral(" | "));
             if (c.size() != 9 || !line.startsWith(QLatin1String("| ")) || c[0] == QLatin1String("| action") || c[1] == QLatin1String("---")) continue;
