@@ -47,6 +47,7 @@
 #include "data/SplashLoadData.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
+#include "data/schema/SchemaDef.h"
 #include "shell/CommandTables.h"
 #include "shell/Commands.h"
 #include "shell/FormRegistry.h"
@@ -67,6 +68,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -83,6 +86,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -665,7 +669,8 @@ void shoot(const QString& action, const QList<QPointer<QWidget>>& before) {
         tops[k]->grab().save(QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(base).arg(k)));
 }
 
-Figures measure(const Action& a, int runs, double capMs, const qvtest::WaitsRecorded& clock) {
+// Not inlined: a profiler collects this call alone (--toggle-collect).
+[[gnu::noinline]] Figures measure(const Action& a, int runs, double capMs, const qvtest::WaitsRecorded& clock) {
     Figures f;
     QElapsedTimer total;
     total.start();
@@ -710,6 +715,19 @@ void applySettings(const QString& settings) {
     }
 }
 
+// The workstation as its user finds it before any window: the program
+// started, its main window shown (the fonts it draws with loaded) and the
+// schema's description read by the start-up's check of the site. Those are
+// the start-up's costs (startup_bench); a window's first opening is measured
+// from there, not charged with them.
+std::unique_ptr<QWidget> startWorkstation() {
+    KorvaneData::schema::ProjectSchema();
+    auto mainWindow = std::make_unique<QLabel>(QStringLiteral("Quiverton"));
+    mainWindow->show();
+    QApplication::processEvents();
+    return mainWindow;
+}
+
 int runChild(const QString& name, const QString& target, int runs, double capMs, const QString& settings) {
     QString error;
     if (!qvbench::ConnectTarget(target, &error)) {
@@ -724,11 +742,13 @@ int runChild(const QString& name, const QString& target, int runs, double capMs,
         // Never committed: whatever a window writes goes with it.
         KorvaneData::Transaction untouched;
         applySettings(settings);
+        const std::unique_ptr<QWidget> mainWindow = startWorkstation();
         // A mill that invoices and watches its tolerances shows every tab of
         // the board.
         if (name.startsWith(QLatin1String("planning: tab ")))
             qvbench::SetSiteOptions({{QStringLiteral("AfficherHorsTolerance"), QStringLiteral("1")}, {QStringLiteral("CeresActive"), QStringLiteral("1")}});
-        const QList<Action> actions = tour(decodePicks(qgetenv(kPicksVar)));
+        // A child started by hand (under a profiler) picks its records itself.
+        const QList<Action> actions = tour(qEnvironmentVariableIsSet(kPicksVar) ? decodePicks(qgetenv(kPicksVar)) : readPicks());
         const auto a = std::find_if(actions.begin(), actions.end(), [&](const Action& x) { return x.name == name; });
         if (a == actions.end()) {
             std::fprintf(stderr, "mill_tour: no action %s\n", qPrintable(name));
@@ -753,38 +773,69 @@ QString engineOf(const QString& target) {
                                                          : QStringLiteral("PostgreSQL");
 }
 
+// An action's time goal in ms: a window, tab or trace step 1 s, a list over its
+// usual period 5 s, over its widest 10 s.
+double timeGoal(const Action& a) { return a.goal == Goal::Window ? 1000 : a.goal == Goal::Report ? 5000 : 10000; }
+
 // The goal holds for the first run as for the median (ms: the slower of the two);
-// a fixed wait in the action misses it whatever its time.
-QString verdict(const Action& a, double ms, qint64 statements, double peakMb, qint64 waitedMs) {
+// a fixed wait in the action misses it whatever its time. With a margin below 1
+// the time must stay within that share of the goal (a loaded machine's tours
+// ask 0.7, so that the goal is met with room to spare).
+QString verdict(const Action& a, double ms, qint64 statements, double peakMb, qint64 waitedMs, double margin) {
     QStringList missed;
     if (waitedMs > 0) missed << QStringLiteral("waits %1 ms fixed").arg(waitedMs);
     const qint64 most = a.goal == Goal::Window ? 50 : 100 + 4 * a.days;
-    if (a.goal == Goal::Window && ms > 1000) missed << QStringLiteral("> 1 s");
-    if (a.goal == Goal::Report && ms > 5000) missed << QStringLiteral("> 5 s");
-    if (a.goal == Goal::ReportWidest && ms > 10000) missed << QStringLiteral("> 10 s");
+    if (const double limit = timeGoal(a) * margin; ms > limit) missed << QStringLiteral("> %1 s").arg(limit / 1000);
     if (peakMb > 150) missed << QStringLiteral("> 150 MB");
     if (statements > most) missed << QStringLiteral("> %1 statements").arg(most);
     return missed.isEmpty() ? QStringLiteral("yes") : QStringLiteral("**no**: ") + missed.join(QStringLiteral(", "));
 }
 
+// Several mills toured at once, as workstations of one mill share a server box:
+// a tour per target, each in its own process on the same cores, their tables
+// printed one after the other once all have ended.
+int runAtOnce(const QStringList& options, const QStringList& targets) {
+    std::vector<std::unique_ptr<QProcess>> tours;
+    for (const QString& target : targets) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), QStringList(options) << target);
+        tours.push_back(std::move(p));
+    }
+    int status = 0;
+    for (auto& p : tours) {
+        p->waitForFinished(-1);
+        std::printf("%s\n", p->readAllStandardOutput().constData());
+        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) status = 1;
+    }
+    std::fflush(stdout);
+    return status;
+}
+
 int runTour(const QStringList& args) {
     int runs = 3;
-    double cap = 60;
+    double cap = 60, margin = 1;
     QString only, target, settings = QStringLiteral("new");
+    QStringList targets, options;
     bool list = false;
     for (int i = 0; i < args.size(); ++i) {
         const bool valued = i + 1 < args.size();
+        if (args[i].startsWith(QLatin1String("--")) && args[i] != QLatin1String("--list") && valued) options << args[i] << args[i + 1];
         if (args[i] == "--runs" && valued) runs = args[++i].toInt();
         else if (args[i] == "--cap" && valued) cap = args[++i].toDouble();
+        else if (args[i] == "--margin" && valued) margin = args[++i].toDouble();
         else if (args[i] == "--only" && valued) only = args[++i];
         else if (args[i] == "--settings" && valued) settings = args[++i];
         else if (args[i] == "--list") list = true;
-        else target = args[i];
+        else targets << args[i];
     }
-    if (target.isEmpty() || runs < 1 || cap <= 0 || !QStringList({"new", "heaviest", "empty"}).contains(settings)) {
-        std::fprintf(stderr, "usage: mill_tour [--runs 3] [--cap 60] [--settings new|heaviest|empty] [--only REGEX] [--list] <target>\n");
+    if (targets.isEmpty() || runs < 1 || cap <= 0 || margin <= 0 || margin > 1 || !QStringList({"new", "heaviest", "empty"}).contains(settings)) {
+        std::fprintf(stderr,
+                     "usage: mill_tour [--runs 3] [--cap 60] [--margin 1] [--settings new|heaviest|empty] [--only REGEX] [--list] <target>…\n");
         return 2;
     }
+    if (targets.size() > 1 && !list) return runAtOnce(options, targets);
+    target = targets.first();
     // On SQLite every action works on one copy of the file, made here.
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/mill-tour-XXXXXX"));
     QString childTarget = target;
@@ -809,8 +860,8 @@ int runTour(const QStringList& args) {
     KorvaneData::Disconnect();
     const QRegularExpression filter(only);
     const QString engine = engineOf(target);
-    std::printf("mill_tour on %s (%s), runs %d, cap %g s, settings %s; picks:", qPrintable(target.section(QLatin1Char('@'), -1)),
-                qPrintable(engine), runs, cap, qPrintable(settings));
+    std::printf("mill_tour on %s (%s), runs %d, cap %g s, margin %g, settings %s; picks:", qPrintable(target.section(QLatin1Char('@'), -1)),
+                qPrintable(engine), runs, cap, margin, qPrintable(settings));
     for (auto it = picks.constBegin(); it != picks.constEnd(); ++it) std::printf(" %s=%s", qPrintable(it.key()), qPrintable(it.value()));
     std::printf("\n\n");
     if (!list)
@@ -818,6 +869,8 @@ int runTour(const QStringList& args) {
                     "|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     QStringList missed;
+    QString nearest;  // the action nearest its time goal, and its share of it
+    double nearestShare = 0;
     for (const Action& a : tour(picks)) {
         if (!filter.match(a.name).hasMatch()) continue;
         if (list) {
@@ -851,9 +904,13 @@ int runTour(const QStringList& args) {
                 const double first = ms.first();
                 std::sort(ms.begin(), ms.end());
                 const double median = ms[ms.size() / 2];
-                const QString goal =
-                    verdict(a, std::max(first, median), f[1].toLongLong(), f[3].toDouble(), f.size() > 5 ? f[5].toLongLong() : 0);
+                const QString goal = verdict(a, std::max(first, median), f[1].toLongLong(), f[3].toDouble(),
+                                             f.size() > 5 ? f[5].toLongLong() : 0, margin);
                 if (goal != QLatin1String("yes")) missed << a.name;
+                if (const double share = std::max(first, median) / timeGoal(a); share > nearestShare) {
+                    nearestShare = share;
+                    nearest = a.name;
+                }
                 const auto msText = [](double v) { return QString::number(v, 'f', v < 100 ? 1 : 0); };
                 const QString note = noteOf(a.name);
                 const QString shown = note.isEmpty() ? f[4] : f[4].isEmpty() ? note : f[4] + QStringLiteral(": ") + note;
@@ -866,17 +923,23 @@ int runTour(const QStringList& args) {
         std::printf("%s\n", qPrintable(row));
         std::fflush(stdout);
     }
-    if (!list) std::printf("\n%lld actions miss their goal on %s\n", static_cast<long long>(missed.size()), qPrintable(engine));
+    if (!list) {
+        std::printf("\n%lld actions miss their goal on %s\n", static_cast<long long>(missed.size()), qPrintable(engine));
+        if (!nearest.isEmpty()) std::printf("nearest its time goal: %s, %.2f of it\n", qPrintable(nearest), nearestShare);
+    }
     return 0;
 }
 
 // The tables of tours on several engines (their output, one file each) as
 // one: a row per action, a cell per engine ("first / median ms (runs),
 // statements, rows read, peak"), whether the goal is met on every engine,
-// and what was shown. This is the table of bench/README.md.
+// and what was shown. This is the table of bench/README.md. Several tours of
+// one engine give its cell the spread of their first openings ("min / median
+// / max ms (tours)"); statements, rows read and the highest peak follow, every
+// tour's count where they differ. The goal is met when every tour met it.
 int mergeTables(const QStringList& files) {
-    QStringList engines, order;
-    QMap<QString, QMap<QString, QStringList>> cells;  // action, engine: the tour's cells
+    QStringList engines, order, footers;
+    QMap<QString, QMap<QString, QList<QStringList>>> cells;  // action, engine: each tour's cells
     for (const QString& name : files) {
         QFile file(name);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -884,37 +947,74 @@ int mergeTables(const QStringList& files) {
             return 1;
         }
         for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1String(" actions miss their goal on ")) || line.startsWith(QLatin1String("nearest its time goal: ")) ||
+                line.startsWith(QLatin1String("conditions: ")))
+                footers << QFileInfo(name).fileName() + QStringLiteral(": ") + line;
             QStringList c = line.split(QStringLiteral(" | "));
             if (c.size() != 9 || !line.startsWith(QLatin1String("| ")) || c[0] == QLatin1String("| action") || c[1] == QLatin1String("---")) continue;
             c[0].remove(0, 2);
             c[8].chop(2);
             if (!order.contains(c[0])) order << c[0];
             if (!engines.contains(c[1])) engines << c[1];
-            cells[c[0]][c[1]] = c;
+            cells[c[0]][c[1]] << c;
         }
     }
     std::printf("| action | %s | goal met | shown |\n|---|", qPrintable(engines.join(QStringLiteral(" | "))));
     for (qsizetype i = 0; i < engines.size(); ++i) std::printf("---|");
     std::printf("---|---|\n");
+    const auto distinct = [](const QList<QStringList>& tours, int column) {
+        QStringList seen;
+        for (const QStringList& c : tours)
+            if (!seen.contains(c[column])) seen << c[column];
+        return seen.join(QLatin1Char('/'));
+    };
     for (const QString& action : order) {
         QStringList row{action}, missed;
         QString shown;
         for (const QString& engine : engines) {
-            const QStringList c = cells[action].value(engine);
-            if (c.isEmpty()) {
+            const QList<QStringList> tours = cells[action].value(engine);
+            if (tours.isEmpty()) {
                 row << QString();
                 continue;
             }
-            // Stopped or failed: the median's cell says so.
-            QString median = c[3];
-            if (const qsizetype runs = median.indexOf(QLatin1String(" (")); runs >= 0) median.insert(runs, QStringLiteral(" ms"));
-            row << (c[2].isEmpty() ? QStringLiteral("**%1**").arg(c[3])
-                                   : QStringLiteral("%1 / %2, %3 st, %4 rows, %5 MB").arg(c[2], median, c[4], c[5], c[6]));
-            if (c[7] != QLatin1String("yes")) missed << engine + QLatin1Char(' ') + QString(c[7]).remove(QLatin1String("**no**")).remove(QLatin1String(": "));
+            const QStringList& c = tours.first();
+            if (tours.size() == 1) {
+                // Stopped or failed: the median's cell says so.
+                QString median = c[3];
+                if (const qsizetype runs = median.indexOf(QLatin1String(" (")); runs >= 0) median.insert(runs, QStringLiteral(" ms"));
+                row << (c[2].isEmpty() ? QStringLiteral("**%1**").arg(c[3])
+                                       : QStringLiteral("%1 / %2, %3 st, %4 rows, %5 MB").arg(c[2], median, c[4], c[5], c[6]));
+            } else {
+                QList<double> first;
+                double peak = 0;
+                int stopped = 0;
+                for (const QStringList& t : tours) {
+                    if (t[2].isEmpty()) ++stopped;
+                    else first << t[2].toDouble();
+                    peak = std::max(peak, t[6].toDouble());
+                }
+                std::sort(first.begin(), first.end());
+                const auto msText = [](double v) { return QString::number(v, 'f', v < 100 ? 1 : 0); };
+                QString cell = first.isEmpty() ? QString()
+                                               : QStringLiteral("%1 / %2 / %3 ms (%4)")
+                                                     .arg(msText(first.first()), msText(first[first.size() / 2]), msText(first.last()))
+                                                     .arg(first.size());
+                if (stopped) cell += QStringLiteral(" **%1 stopped or failed**").arg(stopped);
+                row << cell + QStringLiteral(", %1 st, %2 rows, %3 MB").arg(distinct(tours, 4), distinct(tours, 5)).arg(peak);
+            }
+            for (const QStringList& t : tours)
+                if (t[7] != QLatin1String("yes")) {
+                    const QString why = engine + QLatin1Char(' ') + QString(t[7]).remove(QLatin1String("**no**")).remove(QLatin1String(": "));
+                    if (!missed.contains(why)) missed << why;
+                }
             if (shown.isEmpty()) shown = c[8];
         }
         row << (missed.isEmpty() ? QStringLiteral("yes") : QStringLiteral("**no**: ") + missed.join(QStringLiteral("; "))) << shown;
         std::printf("| %s |\n", qPrintable(row.join(QStringLiteral(" | "))));
+    }
+    if (files.size() > engines.size()) {
+        std::printf("\n");
+        for (const QString& f : footers) std::printf("    %s\n", qPrintable(f));
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QProxyStyle>
@@ -24,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace KorvaneMain {
 
@@ -261,6 +263,34 @@ bool selectAll(QWidget* control) {
     return true;
 }
 }  // namespace
+
+void SizeFromLongestTexts(QComboBox* box) {
+    // Below this many entries Qt's measure of each costs little.
+    constexpr int ManyEntries = 50;
+    // The longest texts by characters, of which the widest drawn sets the width.
+    constexpr int Measured = 16;
+    const int count = box->count();
+    if (count < ManyEntries) {
+        if (box->sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon) {
+            box->setMinimumContentsLength(0);
+            box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+        }
+        return;
+    }
+    QList<std::pair<qsizetype, int>> lengths;  // length, entry
+    lengths.reserve(count);
+    for (int i = 0; i < count; ++i) lengths.append({box->itemText(i).size(), i});
+    const auto widest = lengths.begin() + std::min<qsizetype>(Measured, lengths.size());
+    std::partial_sort(lengths.begin(), widest, lengths.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const QFontMetrics metrics = box->fontMetrics();
+    int width = 0;
+    for (auto it = lengths.begin(); it != widest; ++it) width = std::max(width, metrics.boundingRect(box->itemText(it->second)).width());
+    // The policy counts an icon's room the entries do not have.
+    const int x = std::max(1, metrics.horizontalAdvance(QLatin1Char('X')));
+    const int text = std::max(0, width - box->iconSize().width() - 4);
+    box->setMinimumContentsLength(std::max(1, (text + x - 1) / x));
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+}
 
 void SelectAllText(QWidget* control, bool focus) {
     if (!selectAll(control)) return;

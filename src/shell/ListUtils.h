@@ -54,6 +54,12 @@ namespace KorvaneMain {
 // text in a tooltip. Once per view; rows and columns added later count too.
 void ShowFullTexts(QWidget* window);
 
+// Sizes a box of many entries from its longest texts instead of Qt measuring
+// every entry (twice) when its window is first laid out: with the mill's 2,000
+// formulas that was most of what opening a batch or order window cost. Its
+// width is then that of those texts, as before give or take a character; a box
+// of few entries keeps Qt's own sizing.
+void SizeFromLongestTexts(QComboBox* box);
 // Selects the whole text of a field; with focus, processes pending window
 // events and gives it the focus (a field that refuses it is no failure).
 void SelectAllText(QWidget* control, bool focus = false);

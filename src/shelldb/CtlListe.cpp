@@ -5,6 +5,7 @@
 #include "data/SqlRunner.h"
 #include "base/Compat.h"
 #include "base/KvError.h"
+#include "shell/ListUtils.h"
 
 #include <QComboBox>
 #include <QResizeEvent>
@@ -102,6 +103,7 @@ void CtlListe::SetListFromQuery(const QString& query, const QVariantList& params
     {
         const QSignalBlocker quiet(m_combo);
         m_combo->addItems(m_descs);
+        KorvaneMain::SizeFromLongestTexts(m_combo);
         m_combo->setCurrentIndex(-1);  // nothing selected after a fill
     }
 }

@@ -3,6 +3,7 @@
 #include "base/ErrorHandler.h"
 #include "data/AppConfig.h"
 #include "data/AppData.h"
+#include "shell/ListUtils.h"
 
 #include <QBrush>
 #include <QComboBox>
@@ -16,11 +17,13 @@ namespace ShellDb {
 void FillCombo(QComboBox* control, const QStringList& items, bool clear) {
     if (clear) control->clear();
     control->addItems(KorvaneData::ComboItems(items));
+    KorvaneMain::SizeFromLongestTexts(control);
 }
 
 void FillCombo(QComboBox* control, const QVariantList& items, bool clear) {
     if (clear) control->clear();
     control->addItems(KorvaneData::ComboItems(items));
+    KorvaneMain::SizeFromLongestTexts(control);
 }
 
 void FillCombo(QListWidget* control, const QStringList& items, bool clear) {

@@ -234,3 +234,38 @@ TEST(ListUtils, EnableAndDisableDate) {
               KorvaneFunctions::ColorFromLong(KorvaneFunctions::SysColorWindow));
     KorvaneMain::EnableDate(nullptr);
 }
+
+// A box of many entries takes the width Qt's measure of every entry gives
+// (within one character), wherever its longest entry stands; a box refilled
+// with few entries goes back to Qt's own sizing.
+TEST(ListUtils, SizeFromLongestTexts) {
+    const struct {
+        int entries;
+        int longestAt;  // -1: all of one length
+    } cases[] = {{60, 59}, {60, 0}, {2000, 1234}, {300, -1}, {49, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries);
+        QStringList texts;
+        for (int i = 0; i < c.entries; ++i)
+            texts << (i == c.longestAt ? QStringLiteral("ALIMENT VACHES LAITIÈRES HAUTE PRODUCTION %1").arg(i) : QStringLiteral("FORMULE %1").arg(i, 4, 10, QLatin1Char('0')));
+        QComboBox measured, sized;
+        measured.addItems(texts);
+        sized.addItems(texts);
+        SizeFromLongestTexts(&sized);
+        const int x = sized.fontMetrics().horizontalAdvance(QLatin1Char('X'));
+        EXPECT_GE(sized.sizeHint().width(), measured.sizeHint().width());
+        EXPECT_LT(sized.sizeHint().width(), measured.sizeHint().width() + x);
+        EXPECT_GE(sized.minimumSizeHint().width(), measured.minimumSizeHint().width());
+        EXPECT_EQ(sized.sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow, c.entries < 50);
+    }
+    QComboBox box;
+    for (int i = 0; i < 100; ++i) box.addItem(QStringLiteral("FORMULE %1").arg(i));
+    SizeFromLongestTexts(&box);
+    box.clear();
+    box.addItems({QStringLiteral("A"), QStringLiteral("UNE FORMULE AU NOM BIEN PLUS LONG QUE LES AUTRES")});
+    SizeFromLongestTexts(&box);
+    QComboBox measured;
+    measured.addItems({QStringLiteral("A"), QStringLiteral("UNE FORMULE AU NOM BIEN PLUS LONG QUE LES AUTRES")});
+    EXPECT_EQ(box.sizeAdjustPolicy(), QComboBox::AdjustToContentsOnFirstShow);
+    EXPECT_EQ(box.sizeHint().width(), measured.sizeHint().width());
+}
