@@ -161,13 +161,9 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qvbench::HeadlessRun headless;
     KorvaneFunctions::BatchMode = true;
-    int clients = 1500;
-    QStringList targets;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--clients") && i + 1 < args.size()) clients = args[++i].toInt();
-        else targets << args[i];
-    }
+    const qvbench::ClientsArgs parsed = qvbench::ParseClientsArgs(app.arguments().mid(1), 1500);
+    const int clients = parsed.clients;
+    const QStringList& targets = parsed.targets;
     if (targets.isEmpty()) {
         std::fprintf(stderr, "usage: balance_import_bench [--clients 1500] target...\n");
         return 2;

@@ -638,6 +638,16 @@ MillArgs ParseMillArgs(const QStringList& args, const QStringList& valueOptions,
     return a;
 }
 
+ClientsArgs ParseClientsArgs(const QStringList& args, int defaultClients) {
+    ClientsArgs a;
+    a.clients = defaultClients;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--clients") && i + 1 < args.size()) a.clients = args[++i].toInt();
+        else a.targets << args[i];
+    }
+    return a;
+}
+
 bool OpenMill(const char* bench, const MillArgs& args, MillReport* made) {
     QString error;
     if (!ConnectTarget(args.target, &error)) {

@@ -65,6 +65,14 @@ struct MillArgs {
 };
 MillArgs ParseMillArgs(const QStringList& args, const QStringList& valueOptions = {}, double defaultScale = 0.1);
 
+// The command line of the benchmarks that make their own clients on each
+// target they are given: "--clients N" and the targets.
+struct ClientsArgs {
+    int clients = 0;
+    QStringList targets;
+};
+ClientsArgs ParseClientsArgs(const QStringList& args, int defaultClients);
+
 // Connects to the target and makes the mill there when it holds none,
 // telling what it made; false, said on stderr under the bench's name, when
 // the connection fails.
