@@ -1,6 +1,7 @@
 // The database archive of a generated mill, made by the backup itself, and
 // its restore into a new site as from the restore list: times, the archive's
-// size, and the restored site's rows against those the archive counted.
+// size, the restored site's rows against those the archive counted, and the
+// restored site against the soak's rules.
 //
 //   ./build/bench/backup_restore_bench [--scale 1.0] [--seed 42] <target>
 //   target: sqlite:/path/mill.db | mysql://user:pass@host:port/db | psql://user:pass@host:port/db
@@ -9,6 +10,7 @@
 // the target's name followed by "_r", made for the run and left behind.
 #include "BackupArchive.h"
 #include "HeadlessRun.h"
+#include "Invariants.h"
 #include "MakeMill.h"
 #include "data/Connection.h"
 #include "data/SqlRunner.h"
@@ -38,6 +40,12 @@ int main(int argc, char** argv) {
         const qvbench::MillReport r = qvbench::MakeMill(args.scale, args.seed);
         std::printf("mill at scale %g made in %.1f s\n", args.scale, r.seconds);
     }
+    const auto told = [](const QString& name, const QString& error) {
+        std::fprintf(stderr, "backup_restore_bench: %s: %s\n", qPrintable(name), qPrintable(error));
+    };
+    // A generated mill need not keep every rule; the restore must give back
+    // the same rows breaking each one.
+    const QMap<QString, int> before = qvws::CheckCatalogue(told);
     QElapsedTimer t;
     t.start();
     const qvws::ArchiveMade made = qvws::MakeDatabaseArchive();
@@ -66,6 +74,19 @@ int main(int argc, char** argv) {
         if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM ") + it.key()) != it.value()) ++differ;
     std::printf("%-10s %lld tables, %d with other rows than the archive counted\n", qPrintable(KorvaneData::DBType),
                 static_cast<long long>(made.rows.size()), differ);
+    // The restored mill against the soak's rules, as the round trip checks it.
+    int broken = 0, other = 0;
+    const QMap<QString, int> after = qvws::CheckCatalogue(told);
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        if (it.value() != 0) ++broken;
+        if (it.value() != before.value(it.key())) {
+            ++other;
+            std::printf("%-10s rule %s: %d rows break it, %d before the backup\n", qPrintable(KorvaneData::DBType), qPrintable(it.key()),
+                        it.value(), before.value(it.key()));
+        }
+    }
+    std::printf("%-10s %lld rules, %d broken by the mill as made, %d broken otherwise than before the backup\n",
+                qPrintable(KorvaneData::DBType), static_cast<long long>(after.size()), broken, other);
     KorvaneData::Disconnect();
-    return differ == 0 ? 0 : 1;
+    return differ == 0 && other == 0 ? 0 : 1;
 }

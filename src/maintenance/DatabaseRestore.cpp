@@ -609,6 +609,9 @@ bool restoreServer(OpenedArchive& a, const DatabaseArchiveInfo& info, const Rest
     step();
     {
         ServerLink copy(fresh);
+        // pg_restore leaves the planner no statistics: until the server's own
+        // analysis comes round, the site's first lists would read whole tables.
+        if (!maria) runPlain(copy.db(), QStringLiteral("ANALYZE"));
         checkCopy(copy.db(), info.engine, info, true, progress);
     }
     SharedConnection shared;

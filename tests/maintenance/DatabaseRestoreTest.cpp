@@ -98,6 +98,10 @@ TEST_P(DatabaseRestoreTest, TheCopyTakesTheSitesPlace) {
     ASSERT_TRUE(KorvaneData::DBConnection().isOpen());
     EXPECT_EQ(state(), saved);
     EXPECT_EQ(leftovers(), QStringList());
+    // The planner knows the restored tables from the start.
+    if (kind() == qvtest::DbKind::PostgreSQL) {
+        EXPECT_EQ(qvtest::RowsOf("SELECT relname FROM pg_stat_user_tables WHERE relname = 'parametre' AND last_analyze IS NULL"), QStringList());
+    }
     // The restored site takes writes as any.
     KorvaneData::Execute("UPDATE parametre SET valeurparam = 'repris' WHERE idparam = 9001");
     EXPECT_EQ(qvtest::RowsOf("SELECT valeurparam FROM parametre WHERE idparam = 9001"), QStringList{"repris"});
