@@ -60,6 +60,13 @@ protected:
         settings.device = sim->device();
         return std::make_unique<SerialTerminalLine>(settings.device, settings.settings);
     }
+    // The journal as no weighing was taken yet after record 100 of the 13th.
+    void journalFromThe13th() {
+        Execute("DELETE FROM pesee_melangeuse");
+        setOption("NoDernierePesee", "100");
+        setOption("DateDernierePesee", "20261213");
+        ui->boxes.clear();
+    }
     QString dayLog() {
         QFile f(KorvaneFunctions::AppPath + "Logs/VIv200_20261214.log");
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
@@ -264,10 +271,7 @@ TEST_P(TerminalConnectionTest, JournalCutOffIsAskedAgainFromTheSameDay) {
     line(8, 6, 300);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Execute("DELETE FROM pesee_melangeuse");
-        setOption("NoDernierePesee", "100");
-        setOption("DateDernierePesee", "20261213");
-        ui->boxes.clear();
+        journalFromThe13th();
         TerminalSettings settings = ReadTerminalSettings();
         std::unique_ptr<SerialTerminalLine> serial = reconnect(settings);
         sim->setJournal(c.journal);
@@ -318,10 +322,7 @@ TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
     line(7, 6, 400);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Execute("DELETE FROM pesee_melangeuse");
-        setOption("NoDernierePesee", "100");
-        setOption("DateDernierePesee", "20261213");
-        ui->boxes.clear();
+        journalFromThe13th();
         QFile errors(KorvaneFunctions::AppLogPath());
         const qint64 logged = errors.exists() ? errors.size() : 0;
         TerminalSettings settings = ReadTerminalSettings();
