@@ -472,7 +472,8 @@ TEST(DecidedActions, EveryActionOfTheWalkedWindowsStatesWhatItIsDecidedFrom) {
 const char* const kOwnSetting = "this workstation's own settings or files: no shared row";
 
 constexpr const char* kWalkedReferenceAndOffice[] = {"src/maintenance", "src/exchanges", "src/documents", "src/labels", "src/reports",
-                                                     "src/rawmaterials/FrmRefTable.cpp", "src/clients/FrmCommercial.cpp"};
+                                                     "src/rawmaterials/FrmRefTable.cpp", "src/clients/FrmCommercial.cpp",
+                                                     "src/shelldb/FrmListes.cpp"};
 
 // clang-format off
 const Action kReferenceTableWindow[] = {
@@ -566,6 +567,13 @@ const Action kLabelWindows[] = {
     {"FrmImprimerEti::BtnOK_Click", Decided::Nothing, nullptr, "prints the labels of what is typed, read when printed"},
     {"FrmImprimerEti::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
 };
+const Action kValueListWindow[] = {
+    {"FrmListes::CmbNom_Click", Decided::Nothing, nullptr, kField},
+    {"FrmListes::LstListe_Click", Decided::Nothing, nullptr, kField},
+    {"FrmListes::BtnAjout_Click", Decided::Nothing, nullptr, "a new value of the list chosen, as typed: decided from nothing shown"},
+    {"FrmListes::BtnSuppr_Click", Decided::Nothing, nullptr,
+     "one value of the list with the text typed taken off, found by that text when it acts: one another workstation took off leaves nothing to take"},
+};
 // The report windows have no action of their own: their prints are the menus' commands.
 // clang-format on
 
@@ -635,6 +643,7 @@ TEST(DecidedActions, EveryActionOfTheReferenceAndOfficeWindowsStatesWhatItIsDeci
     append(actions, kExchangeWindows);
     append(actions, kDocumentWindows);
     append(actions, kLabelWindows);
+    append(actions, kValueListWindow);
     expectEveryActionListed(found, actions);
 }
 
