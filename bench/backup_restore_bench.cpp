@@ -31,15 +31,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: backup_restore_bench [--scale 1.0] [--seed 42] sqlite:<file> | mysql://u:p@host:port/db | psql://u:p@host:port/db\n");
         return 2;
     }
-    QString error;
-    if (!qvbench::ConnectTarget(args.target, &error)) {
-        std::fprintf(stderr, "backup_restore_bench: %s\n", qPrintable(error));
-        return 1;
-    }
-    if (qvbench::MillIsEmpty()) {
-        const qvbench::MillReport r = qvbench::MakeMill(args.scale, args.seed);
-        std::printf("mill at scale %g made in %.1f s\n", args.scale, r.seconds);
-    }
+    if (!qvbench::OpenMill("backup_restore_bench", args)) return 1;
     const auto told = [](const QString& name, const QString& error) {
         std::fprintf(stderr, "backup_restore_bench: %s: %s\n", qPrintable(name), qPrintable(error));
     };
@@ -58,6 +50,7 @@ int main(int argc, char** argv) {
                 double(QFileInfo(zip).size()) / 1048576.0);
     KorvaneData::Disconnect();
 
+    QString error;
     if (!qvbench::ConnectTarget(args.target + QStringLiteral("_r"), &error)) {
         std::fprintf(stderr, "backup_restore_bench: no new site: %s\n", qPrintable(error));
         return 1;
