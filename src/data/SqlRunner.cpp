@@ -8,6 +8,7 @@
 
 #include "data/Connection.h"
 #include "data/DialectLocks.h"
+#include "data/DialectShared.h"
 #include "data/LockCheck.h"
 #include "data/RecordSetData.h"
 #include "data/Transaction.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
+#include <sqlite3.h>
 #include <cmath>
 #include <utility>
 
@@ -451,6 +453,168 @@ void ForEachRowWhile(const QString& sql, const QVariantList& params, const std::
     while (q.next()) {
         ++RowsRead;
         if (!row(q)) return;
+    }
+}
+
+namespace {
+
+// A row of the driver's query, its values read once.
+class QueryRow final : public RawRow {
+public:
+    explicit QueryRow(int columns) : m_values(columns), m_texts(columns) {}
+    void read(const QSqlQuery& q) {
+        for (qsizetype i = 0; i < m_values.size(); ++i) {
+            m_values[i] = q.value(int(i));
+            m_texts[i].clear();
+        }
+    }
+    Kind kind(int i) const override {
+        const QVariant& v = m_values.at(i);
+        if (v.isNull()) return Null;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long: return Whole;
+        case QMetaType::Double:
+        case QMetaType::Float: return Real;
+        case QMetaType::QString: return Text;
+        default: return Other;
+        }
+    }
+    qint64 whole(int i) const override { return m_values.at(i).toLongLong(); }
+    QByteArrayView utf8(int i) const override {
+        if (m_texts.at(i).isNull()) m_texts[i] = m_values.at(i).toString().toUtf8();
+        return m_texts.at(i);
+    }
+    QVariant value(int i) const override { return m_values.at(i); }
+
+private:
+    QVariantList m_values;
+    mutable QList<QByteArray> m_texts;
+};
+
+// A row of SQLite's own statement.
+class SqliteRow final : public RawRow {
+public:
+    explicit SqliteRow(sqlite3_stmt* s) : m_s(s) {}
+    Kind kind(int i) const override {
+        switch (sqlite3_column_type(m_s, i)) {
+        case SQLITE_NULL: return Null;
+        case SQLITE_INTEGER: return Whole;
+        case SQLITE_FLOAT: return Real;
+        case SQLITE_TEXT: return Text;
+        default: return Other;
+        }
+    }
+    qint64 whole(int i) const override { return sqlite3_column_int64(m_s, i); }
+    QByteArrayView utf8(int i) const override {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_s, i));
+        return QByteArrayView(t, t ? sqlite3_column_bytes(m_s, i) : 0);
+    }
+    // As Qt's SQLite driver makes it.
+    QVariant value(int i) const override {
+        switch (sqlite3_column_type(m_s, i)) {
+        case SQLITE_NULL: return QVariant();
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(m_s, i)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_s, i));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_s, i)), sqlite3_column_bytes(m_s, i)));
+        default: {
+            const QByteArrayView t = utf8(i);
+            return QVariant(QString::fromUtf8(t));
+        }
+        }
+    }
+
+private:
+    sqlite3_stmt* m_s;
+};
+
+// The parameters bound to SQLite's statement; false when one is of a type
+// left to Qt's driver (a date, ...).
+bool bindSqlite(sqlite3_stmt* s, const QVariantList& params) {
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant p = bindable(params.at(i));
+        int rc = SQLITE_OK;
+        if (p.isNull()) {
+            rc = sqlite3_bind_null(s, i + 1);
+        } else {
+            switch (p.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long: rc = sqlite3_bind_int64(s, i + 1, p.toLongLong()); break;
+            case QMetaType::QString: {
+                const QByteArray text = p.toString().toUtf8();
+                rc = sqlite3_bind_text(s, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: return false;
+            }
+        }
+        if (rc != SQLITE_OK) return false;
+    }
+    return true;
+}
+
+struct StatementFinalizer {
+    sqlite3_stmt* s;
+    ~StatementFinalizer() { sqlite3_finalize(s); }
+};
+
+// The rows through SQLite's own statement; false, nothing run, when the
+// statement is left to the driver.
+bool forEachSqliteRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
+                      const std::function<void(const RawRow&)>& row) {
+    sqlite3* h = dialects::driverHandle<sqlite3*>(db, {"sqlite3*"});
+    if (!h || !db.isOpen()) return false;
+    sqlite3_stmt* s = nullptr;
+    const QByteArray text = sql.toUtf8();
+    // A statement SQLite refuses is run by the driver, which reports it as every statement's failure.
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s, nullptr) != SQLITE_OK || !s) {
+        sqlite3_finalize(s);
+        return false;
+    }
+    StatementFinalizer done{s};
+    if (!sqlite3_stmt_readonly(s) || !bindSqlite(s, params)) return false;
+    const qint64 start = KorvaneFunctions::SysClock().ticks();
+    ++StatementCount;
+    if (lockcheck::On) lockcheck::Statement(db.connectionName(), sql, params);
+    const SqliteRow r(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        ++RowsRead;
+        row(r);
+    }
+    if (rc != SQLITE_DONE) {
+        const QSqlError error(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError,
+                              QString::number(rc));
+        raiseConflict(error);
+        const DbFailure d = DbFailureOf(error);
+        throw KorvaneFunctions::KvError(d.number, d.description);
+    }
+    if (traceOn()) trace(StatementText(sql, params), KorvaneFunctions::SysClock().ticks() - start);
+    return true;
+}
+
+}  // namespace
+
+void ForEachRawRow(const QString& sql, const QVariantList& given, const std::function<void(const RawRow&)>& row) {
+    checkStorable(given);
+    const QVariantList params = CheckWrite(sql, given);
+    const QSqlDatabase db = DBConnection();
+    if (forEachSqliteRow(db, sql, params, row)) return;
+    QSqlQuery q = ExecOn(db, sql, params);
+    QueryRow r(q.record().count());
+    while (q.next()) {
+        ++RowsRead;
+        r.read(q);
+        row(r);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "data/RecordSet.h"
 #include "base/KvError.h"
 
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -97,6 +98,24 @@ void ForEachIdSliceRow(const QList<qint32>& ids, const QString& sql, const QVari
 void ForEachRow(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& row);
 // The same, until `row` answers false: the rest is never read.
 void ForEachRowWhile(const QString& sql, const QVariantList& params, const std::function<bool(const QSqlQuery&)>& row);
+// One row of ForEachRawRow: each value as the engine holds it, with no
+// QVariant made of it. On SQLite the engine's own values (a text stays UTF-8,
+// a number is not turned into one); on the other engines the driver's.
+class RawRow {
+public:
+    enum Kind { Null, Whole, Real, Text, Other };
+    virtual ~RawRow() = default;
+    virtual Kind kind(int column) const = 0;
+    // A Whole value.
+    virtual qint64 whole(int column) const = 0;
+    // A Text value in UTF-8, valid until the next row.
+    virtual QByteArrayView utf8(int column) const = 0;
+    // The value as ForEachRow's query gives it.
+    virtual QVariant value(int column) const = 0;
+};
+// ForEachRow's rows, each read as a RawRow: for a file written from a
+// hundred thousand rows, whose values need no QVariant on their way.
+void ForEachRawRow(const QString& sql, const QVariantList& params, const std::function<void(const RawRow&)>& row);
 
 // The statement as the box, the log and the trace show it: the text, then
 // the bound values.

@@ -11,6 +11,7 @@
 #include "base/Platform.h"
 #include "stock/StockLedger.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace RawMaterials {
 
@@ -138,22 +140,67 @@ public:
         m_line += QLatin1String("\r\n");
         write(m_line);
     }
+    // A line already in the file's code page, its end included.
+    QByteArray& out() { return m_out; }
+    // Written out once enough has gathered.
+    void written() {
+        if (m_out.size() >= FlushSize) flush();
+    }
     QString commit() {
+        flush();
         if (!m_file.commit()) fail();
         return m_file.fileName();
     }
 
 private:
+    static constexpr qsizetype FlushSize = 1 << 16;
     void write(const QString& text) {
-        const QByteArray bytes = KorvaneFunctions::Codec::ToAnsi(text);
-        if (m_file.write(bytes) != bytes.size()) fail();
+        m_out += KorvaneFunctions::Codec::ToAnsi(text);
+        written();
+    }
+    void flush() {
+        if (m_out.isEmpty()) return;
+        if (m_file.write(m_out) != m_out.size()) fail();
+        m_out.truncate(0);  // keeps its buffer
     }
     [[noreturn]] void fail() {
         KorvaneFunctions::Raise(KorvaneFunctions::Err::FileAccess, QStringLiteral("Erreur d'accès au chemin/fichier : ") + m_file.fileName());
     }
     QSaveFile m_file;
     QString m_line;
+    QByteArray m_out;
 };
+
+// A whole number as its digits.
+void appendWhole(QByteArray& out, qint64 v) {
+    char buf[24];
+    int at = 24;
+    quint64 u = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    do {
+        buf[--at] = char('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) buf[--at] = '-';
+    out.append(buf + at, 24 - at);
+}
+
+// An operation's date text ("yyyymmddHhNn") as "dd/mm/yy Hh:Nn"; false when
+// it is not twelve digits of a date and time that exist (StrToFormat's own
+// reading then writes it).
+bool appendDateTime(QByteArray& out, QByteArrayView t) {
+    if (t.size() != 12) return false;
+    int d[12];
+    for (int i = 0; i < 12; ++i) {
+        if (t[i] < '0' || t[i] > '9') return false;
+        d[i] = t[i] - '0';
+    }
+    const int year = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3], month = d[4] * 10 + d[5], day = d[6] * 10 + d[7];
+    if (year < 100 || !QDate::isValid(year, month, day) || !QTime::isValid(d[8] * 10 + d[9], d[10] * 10 + d[11], 0)) return false;
+    const char text[14] = {char('0' + d[6]), char('0' + d[7]), '/', char('0' + d[4]), char('0' + d[5]), '/', char('0' + d[2]),
+                           char('0' + d[3]), ' ', char('0' + d[8]), char('0' + d[9]), ':', char('0' + d[10]), char('0' + d[11])};
+    out.append(text, 14);
+    return true;
+}
 
 }  // namespace
 
@@ -222,20 +269,68 @@ QString EcrireStocksCSV(const QString& nommp, const QList<StockOpLigne>& lignes)
 }
 
 QString EcrireStocksSerieCSV(const QString& nommp, qint32 idstockserie) {
+    using KorvaneData::RawRow;
     StocksCsv csv(nommp);
     if (idstockserie != 0) {
         // The operations' names read once, not joined to each of the series'
         // rows: the join was a third of what the busiest series cost its server.
         QHash<QString, QString> noms;
+        QHash<QByteArray, QByteArray> nomsAnsi;  // by the letter's UTF-8, in the file's code page
         KorvaneData::ForEachRow(QStringLiteral("SELECT lettrechangement, nomchangement FROM changement ORDER BY idchangement;"), {},
                                 [&](const QSqlQuery& q) {
                                     const QString lettre = q.value(0).toString();
-                                    if (!noms.contains(lettre)) noms.insert(lettre, q.value(1).toString());
+                                    if (noms.contains(lettre)) return;
+                                    noms.insert(lettre, q.value(1).toString());
+                                    nomsAnsi.insert(lettre.toUtf8(), KorvaneFunctions::Codec::ToAnsi(q.value(1).toString()));
                                 });
+        // The series' cells are few: each encoded once.
+        QHash<QByteArray, QByteArray> cellules;
         QVariantList params;
         const QString sql = operationsSql(idstockserie, 0, std::nullopt, params, false, false);
-        KorvaneData::ForEachRow(sql, params, [&](const QSqlQuery& q) {
-            csv.add(ligneOf([&](int i) { return i == 1 ? QVariant(noms.value(q.value(1).toString())) : q.value(i); }));
+        // The usual row is written from the engine's values straight into the
+        // file's bytes; any other (a value of another type, a date that is no
+        // date) goes the list's way, which gives the same text for the usual row.
+        KorvaneData::ForEachRawRow(sql, params, [&](const RawRow& r) {
+            const auto whole32 = [&](int i) {
+                return r.kind(i) == RawRow::Whole && r.whole(i) >= std::numeric_limits<qint32>::min() &&
+                       r.whole(i) <= std::numeric_limits<qint32>::max();
+            };
+            const auto textOrNull = [&](int i) { return r.kind(i) == RawRow::Text || r.kind(i) == RawRow::Null; };
+            const auto numberOrBlank = [&](int i) { return r.kind(i) == RawRow::Null || whole32(i); };
+            QByteArray& out = csv.out();
+            const qsizetype start = out.size();
+            bool usual = whole32(0) && textOrNull(1) && whole32(2) && textOrNull(3) && numberOrBlank(4) && numberOrBlank(5) &&
+                         r.kind(6) == RawRow::Text;
+            if (usual) {
+                appendWhole(out, r.whole(0));
+                out += ';';
+                out += nomsAnsi.value(r.kind(1) == RawRow::Null ? QByteArray("") : r.utf8(1).toByteArray());
+                out += ';';
+                // The quantity without its thousands' spaces.
+                appendWhole(out, r.whole(2));
+                out += ';';
+                if (r.kind(3) == RawRow::Text) {
+                    const QByteArrayView cellule = r.utf8(3);
+                    auto it = cellules.constFind(cellule.toByteArray());
+                    if (it == cellules.constEnd())
+                        it = cellules.insert(cellule.toByteArray(), KorvaneFunctions::Codec::ToAnsi(QString::fromUtf8(cellule)));
+                    out += *it;
+                }
+                for (int i : {4, 5}) {
+                    out += ';';
+                    if (r.kind(i) == RawRow::Null) out += ' ';
+                    else appendWhole(out, r.whole(i));
+                }
+                out += ';';
+                usual = appendDateTime(out, r.utf8(6));
+                if (usual) out += "\r\n";
+            }
+            if (!usual) {
+                out.truncate(start);
+                csv.add(ligneOf([&](int i) { return i == 1 ? QVariant(noms.value(r.value(1).toString())) : r.value(i); }));
+                return;
+            }
+            csv.written();
         });
     }
     return csv.commit();

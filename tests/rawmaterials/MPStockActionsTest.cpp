@@ -11,6 +11,8 @@
 #include "stock/StockLedger.h"
 
 #include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QFileInfo>
 
 namespace {
@@ -19,6 +21,11 @@ using namespace RawMaterials;
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
 using KorvaneData::GetStringValue;
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
 
 class MPStockActionsTest : public qvtest::StockDbTest {
 protected:
@@ -186,14 +193,62 @@ TEST_P(MPStockActionsTest, CellChange) {
     EXPECT_THROW(ChangerCelluleOperation(id + 1000, "C9", QString("3")), KorvaneFunctions::Refusal);
 }
 
+// The series' file, written from the engine's values, is byte for byte the
+// file of the same operations as the list reads them: every kind of row
+// (names, signs, thousands, the extremes of a whole number, cells in the code
+// page, no receipt, receipt 0, no batch, a letter without a name, dates that
+// are none or are a day only) and, on SQLite, values stored with another type.
+TEST_P(MPStockActionsTest, SeriesFileIsTheListsRows) {
+    using Stock::StocksChange;
+    StocksChange(5, "3", 7, 1250, "E", QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    const qint32 s = StocksChange(5, "Trémie é", 0, -1000000, "S", QDateTime(QDate(2026, 12, 15), QTime(6, 5)));
+    StocksChange(5, "", 0, -250, "A", QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    StocksChange(5, "$", 0, 0, "0", QDateTime(QDate(2026, 12, 15), QTime(23, 59)));
+    insertRow("fab_mp", {{"idfab", 42}, {"idmp", 5}, {"idstockop", s}});
+    const qint32 serie = Stock::StocksSerieID(5);
+    // Rows no window writes, put in as a site's older program or a hand may have.
+    QSqlQuery q(secondConnection());
+    const struct {
+        QVariant entree;
+        qint64 quantite;
+        const char *cellule, *lettre, *date;
+    } odd[] = {
+        {0, 2147483647, "12", "Z", "20261214"},
+        {QVariant(), -2147483647 - 1, "", "E", ""},
+        {12, 5, "x", "S", "202613400000"},
+        {3, -7, "4", "M", "2026121608"},
+        {QVariant(), 999, "5", "R", "2026121608aa"},
+        {QVariant(), 1000, "6", "6", "009912010000"},
+    };
+    for (const auto& o : odd) {
+        ASSERT_TRUE(q.prepare("INSERT INTO stock_op (idstockserie, idstockentree, quantiteop, nocellule, lettrechangement, dateheureop) "
+                              "VALUES (?, ?, ?, ?, ?, ?)"));
+        for (const QVariant& v : {QVariant(serie), o.entree, QVariant(o.quantite), QVariant(QString::fromUtf8(o.cellule)),
+                                  QVariant(QString::fromUtf8(o.lettre)), QVariant(QString::fromUtf8(o.date))})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    if (kind() == qvtest::DbKind::SQLite) {
+        // SQLite keeps what no whole number is as it came.
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO stock_op (idstockserie, idstockentree, quantiteop, nocellule, lettrechangement, "
+                                          "dateheureop) VALUES (%1, 'x7', 12.5, 8, 'E', 202612170800)")
+                               .arg(serie)));
+    }
+    q.finish();
+    const QList<StockOpLigne> lignes = LireOperationsStock(serie);
+    ASSERT_EQ(lignes.size(), kind() == qvtest::DbKind::SQLite ? 11 : 10);
+    const QByteArray listed = readBytes(EcrireStocksCSV("MAÏS", lignes));
+    const QByteArray written = readBytes(EcrireStocksSerieCSV("MAÏS", serie));
+    EXPECT_EQ(written, listed);
+    // In the file's code page, with its line ends.
+    EXPECT_TRUE(written.contains("Entr\xE9" "e;1250;3;7; ;14/12/26 09:30\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains(";Sortie fab;-1000000;Tr\xE9mie \xE9; ;42;15/12/26 06:05\r\n")) << written.toStdString();
+    EXPECT_EQ(written.count("\r\n"), lignes.size() + 1);
+}
+
 QV_DB_TEST_SUITE(MPStockActionsTest);
 
 // ---- The CSV file (no database) ---------------------------------------------
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 // Byte for byte: header, non-breaking spaces out of the quantity, CR LF,
 // Windows-1252, fields as displayed; an older file is replaced.
