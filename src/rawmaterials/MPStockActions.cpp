@@ -20,6 +20,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -171,8 +173,8 @@ private:
     QByteArray m_out;
 };
 
-// A whole number as its digits.
-void appendWhole(QByteArray& out, qint64 v) {
+// A whole number as its digits, written at `to`; the end.
+char* putWhole(char* to, qint64 v) {
     char buf[24];
     int at = 24;
     quint64 u = v < 0 ? quint64(0) - quint64(v) : quint64(v);
@@ -181,26 +183,44 @@ void appendWhole(QByteArray& out, qint64 v) {
         u /= 10;
     } while (u != 0);
     if (v < 0) buf[--at] = '-';
-    out.append(buf + at, 24 - at);
+    std::memcpy(to, buf + at, std::size_t(24 - at));
+    return to + (24 - at);
 }
 
-// An operation's date text ("yyyymmddHhNn") as "dd/mm/yy Hh:Nn"; false when
-// it is not twelve digits of a date and time that exist (StrToFormat's own
-// reading then writes it).
-bool appendDateTime(QByteArray& out, QByteArrayView t) {
-    if (t.size() != 12) return false;
+// An operation's date text ("yyyymmddHhNn") as "dd/mm/yy Hh:Nn" written at
+// `to`; the end, or nullptr when it is not twelve digits of a date and time
+// that exist (StrToFormat's own reading then writes it).
+char* putDateTime(char* to, QByteArrayView t) {
+    if (t.size() != 12) return nullptr;
     int d[12];
     for (int i = 0; i < 12; ++i) {
-        if (t[i] < '0' || t[i] > '9') return false;
+        if (t[i] < '0' || t[i] > '9') return nullptr;
         d[i] = t[i] - '0';
     }
     const int year = d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3], month = d[4] * 10 + d[5], day = d[6] * 10 + d[7];
-    if (year < 100 || !QDate::isValid(year, month, day) || !QTime::isValid(d[8] * 10 + d[9], d[10] * 10 + d[11], 0)) return false;
+    if (year < 100 || !QDate::isValid(year, month, day) || !QTime::isValid(d[8] * 10 + d[9], d[10] * 10 + d[11], 0)) return nullptr;
     const char text[14] = {char('0' + d[6]), char('0' + d[7]), '/', char('0' + d[4]), char('0' + d[5]), '/', char('0' + d[2]),
                            char('0' + d[3]), ' ', char('0' + d[8]), char('0' + d[9]), ':', char('0' + d[10]), char('0' + d[11])};
-    out.append(text, 14);
-    return true;
+    std::memcpy(to, text, sizeof text);
+    return to + sizeof text;
 }
+
+// Texts of the file's code page by their UTF-8, each encoded once: the
+// operations' names by their letter, the series' cells (a few).
+class AnsiTexts {
+public:
+    const QByteArray& operator()(QByteArrayView utf8) {
+        if (m_last >= 0 && QByteArrayView(m_texts.at(m_last).first) == utf8) return m_texts.at(m_last).second;
+        for (qsizetype i = 0; i < m_texts.size(); ++i)
+            if (QByteArrayView(m_texts.at(i).first) == utf8) return m_texts.at(m_last = i).second;
+        m_texts.append({utf8.toByteArray(), KorvaneFunctions::Codec::ToAnsi(QString::fromUtf8(utf8))});
+        return m_texts.at(m_last = m_texts.size() - 1).second;
+    }
+
+private:
+    QList<std::pair<QByteArray, QByteArray>> m_texts;
+    qsizetype m_last = -1;
+};
 
 }  // namespace
 
@@ -283,54 +303,68 @@ QString EcrireStocksSerieCSV(const QString& nommp, qint32 idstockserie) {
                                     noms.insert(lettre, q.value(1).toString());
                                     nomsAnsi.insert(lettre.toUtf8(), KorvaneFunctions::Codec::ToAnsi(q.value(1).toString()));
                                 });
-        // The series' cells are few: each encoded once.
-        QHash<QByteArray, QByteArray> cellules;
+        // A letter of one byte, as every letter is, found at once.
+        std::array<const QByteArray*, 256> parOctet{};
+        for (auto it = nomsAnsi.cbegin(); it != nomsAnsi.cend(); ++it)
+            if (it.key().size() == 1) parOctet[quint8(it.key().at(0))] = &it.value();
+        const QByteArray sansNom;
+        AnsiTexts cellules;
         QVariantList params;
         const QString sql = operationsSql(idstockserie, 0, std::nullopt, params, false, false);
         // The usual row is written from the engine's values straight into the
         // file's bytes; any other (a value of another type, a date that is no
         // date) goes the list's way, which gives the same text for the usual row.
         KorvaneData::ForEachRawRow(sql, params, [&](const RawRow& r) {
+            RawRow::Kind k[7];
+            for (int i = 0; i < 7; ++i) k[i] = r.kind(i);
+            qint64 v[6] = {};
+            for (int i : {0, 2, 4, 5})
+                if (k[i] == RawRow::Whole) v[i] = r.whole(i);
             const auto whole32 = [&](int i) {
-                return r.kind(i) == RawRow::Whole && r.whole(i) >= std::numeric_limits<qint32>::min() &&
-                       r.whole(i) <= std::numeric_limits<qint32>::max();
+                return k[i] == RawRow::Whole && v[i] >= std::numeric_limits<qint32>::min() && v[i] <= std::numeric_limits<qint32>::max();
             };
-            const auto textOrNull = [&](int i) { return r.kind(i) == RawRow::Text || r.kind(i) == RawRow::Null; };
-            const auto numberOrBlank = [&](int i) { return r.kind(i) == RawRow::Null || whole32(i); };
-            QByteArray& out = csv.out();
-            const qsizetype start = out.size();
-            bool usual = whole32(0) && textOrNull(1) && whole32(2) && textOrNull(3) && numberOrBlank(4) && numberOrBlank(5) &&
-                         r.kind(6) == RawRow::Text;
-            if (usual) {
-                appendWhole(out, r.whole(0));
-                out += ';';
-                out += nomsAnsi.value(r.kind(1) == RawRow::Null ? QByteArray("") : r.utf8(1).toByteArray());
-                out += ';';
-                // The quantity without its thousands' spaces.
-                appendWhole(out, r.whole(2));
-                out += ';';
-                if (r.kind(3) == RawRow::Text) {
-                    const QByteArrayView cellule = r.utf8(3);
-                    auto it = cellules.constFind(cellule.toByteArray());
-                    if (it == cellules.constEnd())
-                        it = cellules.insert(cellule.toByteArray(), KorvaneFunctions::Codec::ToAnsi(QString::fromUtf8(cellule)));
-                    out += *it;
+            const auto textOrNull = [&](int i) { return k[i] == RawRow::Text || k[i] == RawRow::Null; };
+            const auto numberOrBlank = [&](int i) { return k[i] == RawRow::Null || whole32(i); };
+            if (whole32(0) && textOrNull(1) && whole32(2) && textOrNull(3) && numberOrBlank(4) && numberOrBlank(5) &&
+                k[6] == RawRow::Text) {
+                const QByteArrayView lettre = k[1] == RawRow::Null ? QByteArrayView() : r.utf8(1);
+                const QByteArray* nom = &sansNom;
+                if (lettre.size() == 1) {
+                    if (parOctet[quint8(lettre[0])]) nom = parOctet[quint8(lettre[0])];
+                } else {
+                    const auto it = nomsAnsi.constFind(lettre.toByteArray());
+                    if (it != nomsAnsi.cend()) nom = &*it;
                 }
-                for (int i : {4, 5}) {
-                    out += ';';
-                    if (r.kind(i) == RawRow::Null) out += ' ';
-                    else appendWhole(out, r.whole(i));
+                const QByteArray& cellule = k[3] == RawRow::Text ? cellules(r.utf8(3)) : sansNom;
+                // Numbers of at most 11 characters, the date 14, the separators and the line's end 8.
+                char line[4 * 11 + 14 + 8 + 64];
+                if (nom->size() + cellule.size() <= 64) {
+                    char* at = putWhole(line, v[0]);
+                    *at++ = ';';
+                    std::memcpy(at, nom->constData(), std::size_t(nom->size()));
+                    at += nom->size();
+                    *at++ = ';';
+                    // The quantity without its thousands' spaces.
+                    at = putWhole(at, v[2]);
+                    *at++ = ';';
+                    std::memcpy(at, cellule.constData(), std::size_t(cellule.size()));
+                    at += cellule.size();
+                    for (int i : {4, 5}) {
+                        *at++ = ';';
+                        if (k[i] == RawRow::Null) *at++ = ' ';
+                        else at = putWhole(at, v[i]);
+                    }
+                    *at++ = ';';
+                    if ((at = putDateTime(at, r.utf8(6)))) {
+                        *at++ = '\r';
+                        *at++ = '\n';
+                        csv.out().append(line, at - line);
+                        csv.written();
+                        return;
+                    }
                 }
-                out += ';';
-                usual = appendDateTime(out, r.utf8(6));
-                if (usual) out += "\r\n";
             }
-            if (!usual) {
-                out.truncate(start);
-                csv.add(ligneOf([&](int i) { return i == 1 ? QVariant(noms.value(r.value(1).toString())) : r.value(i); }));
-                return;
-            }
-            csv.written();
+            csv.add(ligneOf([&](int i) { return i == 1 ? QVariant(noms.value(r.value(1).toString())) : r.value(i); }));
         });
     }
     return csv.commit();
