@@ -480,13 +480,17 @@ public:
         case QMetaType::Long: return Whole;
         case QMetaType::Double:
         case QMetaType::Float: return Real;
-        case QMetaType::QString: return Text;
+        // MariaDB gives a binary column's text (the date texts) as its bytes.
+        case QMetaType::QString:
+        case QMetaType::QByteArray: return Text;
         default: return Other;
         }
     }
     qint64 whole(int i) const override { return m_values.at(i).toLongLong(); }
     QByteArrayView utf8(int i) const override {
-        if (m_texts.at(i).isNull()) m_texts[i] = m_values.at(i).toString().toUtf8();
+        const QVariant& v = m_values.at(i);
+        if (m_texts.at(i).isNull())
+            m_texts[i] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
         return m_texts.at(i);
     }
     QVariant value(int i) const override { return m_values.at(i); }
