@@ -10,7 +10,57 @@
 
 namespace KorvaneFunctions {
 
+std::optional<double> PlainDecimal(QStringView text, bool typed) {
+    const auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    qsizetype i = 0, end = text.size();
+    if (typed) {
+        while (i < end && blank(text[i].unicode())) ++i;
+        while (end > i && blank(text[end - 1].unicode())) --end;
+    }
+    bool negative = false;
+    if (i < end && (text[i] == u'-' || (typed && text[i] == u'+'))) negative = text[i++] == u'-';
+    // The figures as one whole number and the count of decimals: exact while
+    // it stays within 2^53 and the power of ten within 10^22, so one division
+    // is the correctly rounded value.
+    quint64 figures = 0;
+    int digits = 0, decimals = 0;
+    bool point = false, anyFigure = false;
+    for (; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            anyFigure = true;
+            if (figures != 0 || c != u'0') {
+                if (++digits > 15) return std::nullopt;
+                figures = figures * 10 + (c - u'0');
+            }
+            if (point) ++decimals;
+            continue;
+        }
+        if (point || !(c == u'.' || (typed && c == u','))) return std::nullopt;
+        point = true;
+    }
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // No figure at all ("", "-", "."): the grammar's to refuse.
+    if (!anyFigure || decimals > 22) return std::nullopt;
+    const double x = double(figures) / kTens[decimals];
+    // A typed "-0" is 0; a driver's "-0.0" stays what toDouble makes of it.
+    if (!negative || (typed && x == 0)) return x;
+    return -x;
+}
+
+double DoubleOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString)
+        if (const std::optional<double> d = PlainDecimal(*static_cast<const QString*>(value.constData()), false)) return *d;
+    return value.toDouble();
+}
+
 std::optional<double> ReadNumber(const QString& text) {
+    if (const std::optional<double> d = PlainDecimal(text, true)) return d;
+    return ReadNumberByGrammar(text);
+}
+
+std::optional<double> ReadNumberByGrammar(const QString& text) {
     static const QRegularExpression shape(QStringLiteral(
         "^[+-]?([0-9]{1,3}(?:[ \\x{00A0}\\x{202F}\\x{2009}][0-9]{3})+|[0-9]*)(?:[.,]([0-9]*))?(?:[eE][+-]?[0-9]+)?$"));
     const QString t = text.trimmed();

@@ -2,6 +2,7 @@
 // What an entry field holding a number accepts before a save: a number that
 // the column it is saved to holds, and no sign where the field has none.
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace KorvaneFunctions {
@@ -15,6 +16,22 @@ constexpr qint64 AnySign = -2147483648LL;
 // ("&H10", "0x10"), "NaN", infinity, other scripts' figures, two separators,
 // a lone "," or only blanks.
 std::optional<double> ReadNumber(const QString& text);
+
+// The same reader through the grammar alone, without the shortcut below.
+std::optional<double> ReadNumberByGrammar(const QString& text);
+
+// The plain decimals most numbers are ("12", "-0,125", " 3.5 "): a sign,
+// figures, one decimal comma or point, at most 15 significant figures and
+// 22 decimals, read exactly (the correctly rounded double) without the
+// grammar. Nothing for any other text: the full reader decides those.
+// `typed`: what ReadNumber reads (blanks around, "+", a comma); otherwise
+// the text a driver gives for a decimal column ("-12.5").
+std::optional<double> PlainDecimal(QStringView text, bool typed);
+
+// A column's value as a double, as QVariant::toDouble gives it: a decimal's
+// text (MariaDB's driver gives decimals as text) read without a detour
+// through QString::toDouble when it is a plain decimal.
+double DoubleOf(const QVariant& value);
 
 // A typed number as a whole number; nothing when it is no number, has a
 // fraction (never rounded), lies below `minimum` or does not fit a 32-bit

@@ -72,17 +72,27 @@ QString IncomingFile::Field(const QString& text, const QString& field, const cha
 }
 
 double IncomingFile::Number(const QString& text, const QString& field, const char* table, const char* column, double scale) const {
-    const schema::Column& c = columnOf(table, column);
-    const QString accepts = scale == 1 ? Accepts(c)
-                                       : QStringLiteral("un nombre de %1 à %2").arg(FrenchNumber(DomainMin(c) / scale),
-                                                                                     FrenchNumber(DomainMax(c) / scale));
+    // A file gives thousands of numbers to the same column: it is looked up once.
+    if (!m_numberColumn || std::strcmp(table, m_numberTable) != 0 || std::strcmp(column, m_numberColumnName) != 0) {
+        m_numberColumn = &columnOf(table, column);
+        m_numberTable = table;
+        m_numberColumnName = column;
+    }
+    const schema::Column& c = *m_numberColumn;
+    // What the column accepts is said only for a value refused.
+    const auto refuse = [&] {
+        RefuseValue(field,
+                    scale == 1 ? Accepts(c)
+                               : QStringLiteral("un nombre de %1 à %2").arg(FrenchNumber(DomainMin(c) / scale), FrenchNumber(DomainMax(c) / scale)),
+                    text);
+    };
     const std::optional<double> x = NumberText(text);
-    if (!x) RefuseValue(field, accepts, text);
+    if (!x) refuse();
     const double v = *x * scale;
     try {
         CheckValue(c, v);
     } catch (const ValueRefused&) {
-        RefuseValue(field, accepts, text);
+        refuse();
     }
     return v;
 }

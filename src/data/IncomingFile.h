@@ -89,6 +89,10 @@ private:
     IncomingFormat m_format;
     qint64 m_line = 0;
     bool m_utf8 = false;
+    // The column Number last checked against.
+    mutable const schema::Column* m_numberColumn = nullptr;
+    mutable const char* m_numberTable = nullptr;
+    mutable const char* m_numberColumnName = nullptr;
 };
 
 }  // namespace KorvaneData

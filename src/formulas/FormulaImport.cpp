@@ -11,6 +11,7 @@
 #include "data/References.h"
 #include "data/Transaction.h"
 #include "base/AppState.h"
+#include "base/EntryNumbers.h"
 #include "base/TextUtils.h"
 #include "base/Conflict.h"
 
@@ -232,7 +233,7 @@ void ImportFormules::Ajouter(QList<AllixFormule> lues) {
                                            courante = compo;
                                            lignes = &actuelles[formuleDe.value(compo)];
                                        }
-                                       lignes->append(std::pair{q.value(1).toInt(), KorvaneFunctions::CSng(q.value(2).toDouble())});
+                                       lignes->append(std::pair{q.value(1).toInt(), KorvaneFunctions::CSng(KorvaneFunctions::DoubleOf(q.value(2)))});
                                    });
     for (FormuleImport& f : formules)
         if (f.idformule != 0) f.corresp = noms.value(f.idformule);

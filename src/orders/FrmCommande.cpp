@@ -341,8 +341,11 @@ void FrmCommande::showEvent(QShowEvent* event) {
 }
 
 bool FrmCommande::event(QEvent* event) {
+    // The window's own handling first: an activation repaints it when the
+    // palette differs, and Form_Activate processes events (a paint) itself.
+    const bool done = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate && isVisible()) Form_Activate();
-    return QWidget::event(event);
+    return done;
 }
 
 void FrmCommande::Form_Unload() {

@@ -775,8 +775,11 @@ void FrmPlanning::showEvent(QShowEvent* event) {
 }
 
 bool FrmPlanning::event(QEvent* event) {
+    // The window's own handling first: an activation repaints it when the
+    // palette differs, and Form_Activate processes events (a paint) itself.
+    const bool done = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate && isVisible() && !qobject_cast<QMdiSubWindow*>(parentWidget())) Form_Activate();
-    return QWidget::event(event);
+    return done;
 }
 
 bool FrmPlanning::eventFilter(QObject* watched, QEvent* event) {

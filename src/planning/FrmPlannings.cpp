@@ -129,8 +129,11 @@ void FrmPlannings::showEvent(QShowEvent* event) {
 }
 
 bool FrmPlannings::event(QEvent* event) {
+    // The window's own handling first: an activation repaints it when the
+    // palette differs, and Form_Activate processes events (a paint) itself.
+    const bool done = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate && isVisible() && !qobject_cast<QMdiSubWindow*>(parentWidget())) Form_Activate();
-    return QWidget::event(event);
+    return done;
 }
 
 void FrmPlannings::Form_Activate() {

@@ -348,8 +348,7 @@ void FrmMP::fitDepotColumns() {
     if (LstMP->columnCount() < 2) return;
     int depots = 0;
     for (int col = 1; col < LstMP->columnCount(); ++col) {
-        LstMP->resizeColumnToContents(col);
-        const int width = std::clamp(LstMP->columnWidth(col), DepotColumnWidth, MaxDepotColumnWidth);
+        const int width = std::clamp(KorvaneMain::ColumnWidthFromLongestTexts(LstMP, col), DepotColumnWidth, MaxDepotColumnWidth);
         LstMP->setColumnWidth(col, width);
         depots += width;
     }

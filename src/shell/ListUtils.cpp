@@ -14,6 +14,8 @@
 #include <QHelpEvent>
 #include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QToolTip>
@@ -290,6 +292,40 @@ void SizeFromLongestTexts(QComboBox* box) {
     const int text = std::max(0, width - box->iconSize().width() - 4);
     box->setMinimumContentsLength(std::max(1, (text + x - 1) / x));
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+}
+
+namespace {
+// The view's own options for its items (protected), as its measures use them.
+struct ItemOptions : QTreeWidget {
+    using QTreeWidget::initViewItemOption;
+};
+}  // namespace
+
+int ColumnWidthFromLongestTexts(QTreeWidget* list, int column) {
+    constexpr int ManyRows = 50;
+    constexpr int Measured = 16;
+    const int count = list->topLevelItemCount();
+    const int treeColumn = list->header()->logicalIndex(0);
+    if (count < ManyRows || column == treeColumn || list->isColumnHidden(column)) {
+        list->resizeColumnToContents(column);
+        return list->columnWidth(column);
+    }
+    list->ensurePolished();
+    QList<std::pair<qsizetype, int>> lengths;  // length, row
+    lengths.reserve(count);
+    for (int i = 0; i < count; ++i) lengths.append({list->topLevelItem(i)->text(column).size(), i});
+    const auto longest = lengths.begin() + std::min<qsizetype>(Measured, lengths.size());
+    std::partial_sort(lengths.begin(), longest, lengths.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStyleOptionViewItem option;
+    const auto init = &ItemOptions::initViewItemOption;
+    (list->*init)(&option);
+    int width = 0;
+    for (auto it = lengths.begin(); it != longest; ++it) {
+        const QModelIndex index = list->model()->index(it->second, column);
+        width = std::max(width, list->itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    const int header = list->header()->isHidden() ? 0 : list->header()->sectionSizeHint(column);
+    return std::max(width, header);
 }
 
 void SelectAllText(QWidget* control, bool focus) {

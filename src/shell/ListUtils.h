@@ -60,6 +60,11 @@ void ShowFullTexts(QWidget* window);
 // width is then that of those texts, as before give or take a character; a box
 // of few entries keeps Qt's own sizing.
 void SizeFromLongestTexts(QComboBox* box);
+// What resizeColumnToContents gives a column of a flat list, measured on the
+// rows with its longest texts instead of on every row (each cell's text laid
+// out): the same width give or take a character; a list of few rows, and the
+// tree's own column, measured as Qt measures them.
+int ColumnWidthFromLongestTexts(QTreeWidget* list, int column);
 // Selects the whole text of a field; with focus, processes pending window
 // events and gives it the focus (a field that refuses it is no failure).
 void SelectAllText(QWidget* control, bool focus = false);

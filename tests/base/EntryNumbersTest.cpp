@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+#include <QVariant>
+
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -84,6 +88,61 @@ TEST(EntryNumbersTest, AWholeNumberIsNeverRounded) {
         {"", 0, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(KorvaneFunctions::WholeEntry(QString::fromUtf8(c.typed), c.minimum), c.whole) << c.typed;
+}
+
+
+// The shortcut for plain decimals reads exactly what the grammar reads, to the
+// last bit, and leaves it everything else; a driver's decimal text reads as
+// QVariant::toDouble reads it.
+QStringList numberLikeTexts() {
+    QStringList out = {
+        "0",     "-0",    "+0",     "00012",  "12,",    ",5",     ".5",      "5.",      "-,5",     "+.5",   "1.5.",  "1,5,",
+        "--1",   "+-1",   "- 1",    "1 ",     " \t1\r",  "\v1\f",  "0.1",     "0.2",     "0.3",     "2.675", "1.005", "0.000001",
+        "123456789012345", "1234567890123456", "12345678901234567890", "9007199254740993", "0.1234567890123456789",
+        "0.0000000000000000000001", "0.00000000000000000000001", "1.0000000000000000000000", "99999999999999.9",
+        "999999999999999", "1e5", "1E5", "1 000", "1\u00A0000", "\u00A012", "12\u00A0", "\u20031", "1\u0085", "",
+        " ", ",", ".", "-", "+", "1,5", "1.5", "-1.5", "NaN", "inf", "0x10", "\u0661"};
+    // Figures, separators, signs and blanks in every order, and decimals of every length.
+    QRandomGenerator rng(96);
+    const QString alphabet = QStringLiteral("0123456789012345678900,.-+ \t");
+    for (int n = 0; n < 20000; ++n) {
+        QString t;
+        const int length = int(rng.bounded(10));
+        for (int i = 0; i < length; ++i) t += alphabet[int(rng.bounded(int(alphabet.size())))];
+        out << t;
+    }
+    for (int n = 0; n < 20000; ++n) {
+        QString whole = QString::number(rng.generate64() % Q_UINT64_C(10000000000000000));
+        whole.truncate(int(rng.bounded(17)));
+        QString decimals = QString::number(rng.generate64()) + QString::number(rng.generate64());
+        decimals.truncate(int(rng.bounded(25)));
+        out << (rng.bounded(2) ? QStringLiteral("-") : QString()) + whole + QChar(rng.bounded(2) ? u',' : u'.') + decimals;
+    }
+    return out;
+}
+
+TEST(EntryNumbersTest, PlainDecimalsReadAsTheGrammarAndTheDriverRead) {
+    const auto same = [](std::optional<double> a, std::optional<double> b) {
+        return a.has_value() == b.has_value() && (!a || std::bit_cast<quint64>(*a) == std::bit_cast<quint64>(*b));
+    };
+    qsizetype shortcut = 0;
+    for (const QString& t : numberLikeTexts()) {
+        const std::optional<double> fast = KorvaneFunctions::ReadNumber(t), grammar = KorvaneFunctions::ReadNumberByGrammar(t);
+        ASSERT_TRUE(same(fast, grammar)) << qPrintable(t) << ": " << fast.value_or(-1) << " against " << grammar.value_or(-1);
+        if (KorvaneFunctions::PlainDecimal(t, true)) ++shortcut;
+        // A decimal column's text as a driver gives it: point, no blanks.
+        if (t.contains(u',')) continue;
+        const QVariant v(t);
+        bool ok = false;
+        const double driver = v.toDouble(&ok);
+        ASSERT_EQ(std::bit_cast<quint64>(KorvaneFunctions::DoubleOf(v)), std::bit_cast<quint64>(driver)) << qPrintable(t);
+    }
+    // The shortcut took most of them (or the comparison proved nothing).
+    EXPECT_GT(shortcut, 15000);
+    EXPECT_EQ(KorvaneFunctions::PlainDecimal(u"-0,125", true), -0.125);
+    EXPECT_EQ(KorvaneFunctions::PlainDecimal(u"-0,125", false), std::nullopt);  // a driver writes no comma
+    EXPECT_EQ(KorvaneFunctions::DoubleOf(QVariant(2.5)), 2.5);
+    EXPECT_EQ(KorvaneFunctions::DoubleOf(QVariant(7)), 7.0);
 }
 
 }  // namespace

@@ -269,3 +269,38 @@ TEST(ListUtils, SizeFromLongestTexts) {
     EXPECT_EQ(box.sizeAdjustPolicy(), QComboBox::AdjustToContentsOnFirstShow);
     EXPECT_EQ(box.sizeHint().width(), measured.sizeHint().width());
 }
+
+// A column of a long list takes the width Qt's measure of every row gives
+// (within one character), wherever its longest text stands and whatever its
+// header; few rows and the tree's own column are Qt's own measure.
+TEST(ListUtils, ColumnWidthFromLongestTexts) {
+    const struct {
+        int rows;
+        int longestAt;  // -1: all of one length
+        const char* header;
+    } cases[] = {{300, 299, "Dépôt"}, {300, 0, "Dépôt"}, {1500, 777, "D"}, {300, -1, "Dépôt"},
+                 {300, -1, "UN EN-TÊTE BIEN PLUS LARGE QUE LES CHIFFRES"}, {49, 10, "D"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        QTreeWidget measured, sized;
+        for (QTreeWidget* l : {&measured, &sized}) {
+            l->setColumnCount(3);
+            l->setHeaderLabels({QStringLiteral("Nom"), QString::fromUtf8(c.header), QStringLiteral("Autre")});
+            for (int i = 0; i < c.rows; ++i) {
+                auto* item = new QTreeWidgetItem(l);
+                item->setText(0, QStringLiteral("MATIÈRE %1").arg(i));
+                // Figures of one width but for the separators: "1 234,5", "11,1"
+                item->setText(1, i == c.longestAt ? QStringLiteral("1 234 567,890") : QStringLiteral("%1,%2").arg(i % 97).arg(i % 7));
+                item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+                item->setText(2, QStringLiteral("x"));
+            }
+        }
+        measured.resizeColumnToContents(1);
+        const int width = ColumnWidthFromLongestTexts(&sized, 1);
+        const int x = sized.fontMetrics().horizontalAdvance(QLatin1Char('X'));
+        EXPECT_GE(width, measured.columnWidth(1));
+        EXPECT_LT(width, measured.columnWidth(1) + x);
+        measured.resizeColumnToContents(0);
+        EXPECT_EQ(ColumnWidthFromLongestTexts(&sized, 0), measured.columnWidth(0));
+    }
+}
