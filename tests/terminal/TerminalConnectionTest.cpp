@@ -304,7 +304,7 @@ TEST_P(TerminalConnectionTest, JournalCutOffIsAskedAgainFromTheSameDay) {
 // made again), never as a program fault, nothing stored from the bad record
 // on, the next request starting from the same day; the link listens again.
 // A value its column cannot keep refuses the whole journal: nothing of it
-// stored. The terminal sends the records dated from the last request's day
+// stored, the terminal's panel saying so. The terminal sends the records dated from the last request's day
 // on, so an impossible date comes over the line only when it sorts after it.
 TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
     const QByteArray good = journalRecord(101, 7, 5, 600, 598, 13);
@@ -330,6 +330,8 @@ TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
     fab(7, "Vache");
     line(7, 5, 600);
     line(7, 6, 400);
+    QString panel;  // the terminal window's panel, as last set
+    shellServices.statusPlugin = [&](const QString& text) { panel = text; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         journalFromThe13th();
@@ -364,6 +366,7 @@ TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
                 << box.text.toStdString();
             EXPECT_EQ(GetCount("SELECT COUNT(*) FROM pesee_melangeuse"), 0) << "nothing of the journal stored";
             EXPECT_EQ(option("NoDernierePesee"), "100");
+            EXPECT_EQ(panel, QString::fromUtf8("Journal des pesées refusé : redemandé à la prochaine connexion"));
         }
     }
     // A weight of ten digits its column keeps is read whole.
