@@ -1,8 +1,10 @@
 // The cereal balances from the accounting program (Ceres' assolce.csv) on a
 // file naming every client of the site (the scale-1.0 mill's 1,500 unless
-// told), each with an open account: the import as it reads now (clients,
-// accounts and drawings by set) beside the same import looking each one up a
-// row at a time, as it did before, in one run. Each runs inside a
+// told), each with an open account: the import as it reads and writes now
+// (clients, accounts and drawings read by set, the accounts written a slice
+// per statement) beside the same import reading by set but writing one
+// UPDATE per account, and beside it looking each one up a row at a time, in
+// one run. Each runs inside a
 // transaction rolled back afterwards, so both start from the same rows, and
 // both must leave the same accounts. Prints time and statements of each.
 //
@@ -121,6 +123,80 @@ void rowByRow(const QString& path) {
     t.Commit();
 }
 
+// The import reading by set but writing each account by its own UPDATE.
+void setReadRowWrite(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    struct Balance {
+        qint32 idclient, idmp, solde;
+        QString dateechange;
+    };
+    QList<Balance> soldes;
+    const QList<Exchanges::SoldeCeres> rows = Exchanges::LireAssolce(f.readAll());
+    QStringList numbers;
+    for (const Exchanges::SoldeCeres& r : rows) numbers << r.noclient;
+    const QHash<QString, qint32> clients = KorvaneData::GetClientIDs(numbers);
+    QHash<QString, qint32> cereals;
+    {
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(QStringLiteral("SELECT codearticle, idmp FROM echange_compo ORDER BY idechangecompo"));
+        for (; !rs.Eof(); rs.MoveNext())
+            if (!cereals.contains(KorvaneFunctions::CStr(rs.Field(0)))) cereals.insert(KorvaneFunctions::CStr(rs.Field(0)), KorvaneFunctions::CLng(rs.Field(1)));
+        KorvaneData::CloseRs(rs);
+    }
+    QSet<QPair<qint32, qint32>> accounts;
+    KorvaneData::ForEachIdSlice(clients.values(), QStringLiteral("SELECT idclient, idmp FROM echange_client WHERE idclient IN (%IDS%)"), {},
+                                [&](const KorvaneData::RecordSet& rs) {
+                                    accounts.insert({KorvaneFunctions::CLng(rs.Field(0)), KorvaneFunctions::CLng(rs.Field(1))});
+                                });
+    for (const Exchanges::SoldeCeres& r : rows) {
+        const qint32 idclient = clients.value(r.noclient);
+        if (idclient == 0) continue;
+        Balance s{idclient, cereals.value(r.codearticle), r.solde, QString()};
+        const QPair<qint32, qint32> key{idclient, s.idmp};
+        if (!accounts.contains(key)) s.dateechange = Exchanges::DateSolde(r.dateText)->toString(QStringLiteral("yyyyMMdd"));
+        accounts.insert(key);
+        soldes.append(s);
+    }
+    KorvaneData::Transaction t;
+    QList<qint32> clientIds, mps;
+    for (const Balance& s : soldes) clientIds << s.idclient, mps << s.idmp;
+    for (auto [column, ids] : {std::pair{QStringLiteral("idclient"), &clientIds}, std::pair{QStringLiteral("idmp"), &mps}})
+        KorvaneData::HoldReferencesOrRefuse(QStringLiteral("echange_client"), column, *ids);
+    QList<qint32> open;
+    {
+        KorvaneData::RecordSet rs = KorvaneData::OpenReq(
+            QStringLiteral("SELECT idechange FROM echange_client WHERE quantiterestante > 0 ORDER BY idechange") + KorvaneData::ForUpdate());
+        for (; !rs.Eof(); rs.MoveNext()) open << KorvaneFunctions::CLng(rs.Field(0));
+        KorvaneData::CloseRs(rs);
+    }
+    QHash<QPair<qint32, qint32>, qint32> first;
+    KorvaneData::ForEachIdSlice(clientIds,
+                                QStringLiteral("SELECT idechange, idclient, idmp FROM echange_client WHERE idclient IN (%IDS%) ORDER BY idechange") +
+                                    KorvaneData::ForUpdate(),
+                                {}, [&](const KorvaneData::RecordSet& rs) {
+                                    const QPair<qint32, qint32> key{KorvaneFunctions::CLng(rs.Field(1)), KorvaneFunctions::CLng(rs.Field(2))};
+                                    if (!first.contains(key)) first.insert(key, KorvaneFunctions::CLng(rs.Field(0)));
+                                });
+    QList<qint32> accountIds = open;
+    for (const qint32 id : std::as_const(first)) accountIds << id;
+    QHash<qint32, qint64> drawn;
+    KorvaneData::ForEachIdSlice(accountIds,
+                                QStringLiteral("SELECT idechange, SUM(quantiteop) FROM echange_op WHERE idechange IN (%IDS%) GROUP BY idechange"), {},
+                                [&](const KorvaneData::RecordSet& rs) {
+                                    drawn.insert(KorvaneFunctions::CLng(rs.Field(0)), KorvaneFunctions::CLng(rs.Field(1)));
+                                });
+    for (const qint32 id : std::as_const(open))
+        Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = 0 WHERE idechange = ?"),
+                {KorvaneFunctions::CLng(drawn.value(id)), id});
+    for (const Balance& s : soldes) {
+        const qint32 id = first.value({s.idclient, s.idmp});
+        Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = ?%1 WHERE idechange = ?")
+                    .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
+                {qint32(qint64(s.solde) + drawn.value(id)), s.solde, id});
+    }
+    t.Commit();
+}
+
 QByteArray accountsDigest() {
     QCryptographicHash h(QCryptographicHash::Sha1);
     KorvaneData::ForEachRow(QStringLiteral("SELECT idechange, idclient, idmp, quantiteechange, quantiterestante, decouvert FROM echange_client "
@@ -190,10 +266,14 @@ int main(int argc, char** argv) {
         out.close();
         std::printf("%s: a file naming %d clients\n", qPrintable(target.section(QLatin1Char('@'), -1)), named);
         const Run before = measured([&] { rowByRow(path); });
+        const Run rowWrites = measured([&] { setReadRowWrite(path); });
         const Run now = measured([] { Exchanges::CeresImportSoldesCereales(); });
-        std::printf("  row by row: %.2f s, %lld statements\n", before.seconds, static_cast<long long>(before.statements));
-        std::printf("  by set:     %.2f s, %lld statements\n", now.seconds, static_cast<long long>(now.statements));
-        std::printf("  accounts afterwards %s\n", before.digest == now.digest ? "the same" : "DIFFER");
+        std::printf("  row by row:                           %.2f s, %lld statements\n", before.seconds,
+                    static_cast<long long>(before.statements));
+        std::printf("  read by set, one UPDATE per account: %.2f s, %lld statements\n", rowWrites.seconds,
+                    static_cast<long long>(rowWrites.statements));
+        std::printf("  read and written by set:              %.2f s, %lld statements\n", now.seconds, static_cast<long long>(now.statements));
+        std::printf("  accounts afterwards %s\n", before.digest == now.digest && rowWrites.digest == now.digest ? "the same" : "DIFFER");
     }
     return 0;
 }

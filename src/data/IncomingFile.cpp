@@ -19,6 +19,7 @@ QString endsSaid(LineEnds e) {
     case LineEnds::Cr: return QStringLiteral("CR LF ou CR");
     case LineEnds::CrOrLf: return QStringLiteral("CR LF, CR ou LF");
     case LineEnds::CrLf: return QStringLiteral("CR LF");
+    case LineEnds::Lf: return QStringLiteral("CR LF ou LF");
     }
     return {};
 }
@@ -39,18 +40,17 @@ const schema::Column& columnOf(const char* table, const char* column) {
 
 }  // namespace
 
-FileRefused::FileRefused(QString file, qint64 line, const QString& why)
+FileRefused::FileRefused(QString file, qint64 line, const QString& why, const QString& refused)
     : Refusal(KorvaneFunctions::Err::InvalidCall,
-              (line > 0 ? QStringLiteral("Le fichier « %1 » est refusé, ligne %2 : ").arg(file).arg(line)
-                        : QStringLiteral("Le fichier « %1 » est refusé : ").arg(file)) +
-                  sentence(why) + kNothingWritten),
+              (refused.isEmpty() ? QStringLiteral("Le fichier « %1 » est refusé").arg(file) : refused) +
+                  (line > 0 ? QStringLiteral(", ligne %1 : ").arg(line) : QStringLiteral(" : ")) + sentence(why) + kNothingWritten),
       m_file(std::move(file)), m_line(line) {}
 
 IncomingFile::IncomingFile(IncomingFormat format) : m_format(std::move(format)) {}
 
 void IncomingFile::Refuse(const QString& why) const { RefuseAt(m_line, why); }
 
-void IncomingFile::RefuseAt(qint64 line, const QString& why) const { throw FileRefused(m_format.file, line, why); }
+void IncomingFile::RefuseAt(qint64 line, const QString& why) const { throw FileRefused(m_format.file, line, why, m_format.refused); }
 
 void IncomingFile::RefuseValue(const QString& field, const QString& accepts, const QString& value) const {
     const QString shown = value.size() > 40 ? value.left(37) + QStringLiteral("...") : value;
@@ -167,7 +167,7 @@ void IncomingFile::ForEachLine(QIODevice& in, const std::function<void(QByteArra
             const qsizetype pos = at - text.data();
             if (*at == '\r') {
                 qsizetype next = pos + 1;
-                if (ends == LineEnds::CrLf) {
+                if (ends == LineEnds::CrLf || ends == LineEnds::Lf) {
                     if (next == text.size() && n != 0) break;  // its LF may be in the next block
                     if (next == text.size() || text.at(next) != '\n') {
                         // A CR alone is a character of the line, once the file has shown its line ends.
@@ -185,7 +185,7 @@ void IncomingFile::ForEachLine(QIODevice& in, const std::function<void(QByteArra
                 lineOf(text.sliced(start, pos - start), f);
                 start = i = next;
             } else {
-                if (ends != LineEnds::CrOrLf) {
+                if (ends != LineEnds::CrOrLf && ends != LineEnds::Lf) {
                     // A LF alone is a character of the line (a name written on two lines), once
                     // the file has shown its line ends; before, its lines end in LF.
                     if (!sawEnd) otherEnds("LF");

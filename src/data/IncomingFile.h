@@ -26,10 +26,14 @@ enum class LineEnds {
     Cr,      // CR LF or CR
     CrOrLf,  // CR LF, CR or LF
     CrLf,    // CR LF
+    Lf,      // CR LF or LF
 };
 
 struct IncomingFormat {
     QString file;                        // as the refusals name it: "assolce.csv"
+    // How the refusals begin when what comes in is no file (a web service's
+    // reply): "La réponse de sms/suivi.php est refusée"; empty: "Le fichier « file » est refusé".
+    QString refused;
     LineEnds ends = LineEnds::Cr;
     bool needsLineEnd = true;            // a file with bytes but no line end is refused
     bool dropUnended = false;            // a last piece with no line end is not a line yet
@@ -40,7 +44,7 @@ struct IncomingFormat {
 // line and why.
 class FileRefused : public KorvaneFunctions::Refusal {
 public:
-    FileRefused(QString file, qint64 line, const QString& why);
+    FileRefused(QString file, qint64 line, const QString& why, const QString& refused = {});
     const QString& file() const { return m_file; }
     qint64 line() const { return m_line; }
 

@@ -207,19 +207,35 @@ Parsed parse(const QString& sql) {
             for (const schema::Column& c : t->columns) p.columns << c.name.toLower();
         }
         p.params = QList<int>(p.columns.size(), -1);
-        // VALUES (?, ?, ...): the parameter of each column, for one row only.
+        // VALUES (?, ?, ...): the parameter of each column of one row. A
+        // literal 0 or NULL names no parent; of several rows, only the
+        // columns that every row leaves so are known.
         if (i + 1 < ts.size() && is(ts[i], "values") && ts[i + 1].kind == Token::Open) {
-            const int depth = ts[i + 1].depth + 1;
-            int column = 0;
-            qsizetype start = i + 2, j = i + 2;
-            for (; j < ts.size() && !(ts[j].kind == Token::Close && ts[j].depth == depth - 1); ++j)
-                if (ts[j].kind == Token::Comma && ts[j].depth == depth) {
-                    if (j == start + 1 && ts[start].kind == Token::Mark && column < p.params.size()) p.params[column] = markAt[start];
-                    ++column;
-                    start = j + 1;
-                }
-            if (j == start + 1 && ts[start].kind == Token::Mark && column < p.params.size()) p.params[column] = markAt[start];
-            if (j + 1 < ts.size() && ts[j + 1].kind == Token::Comma) p.params.fill(-1);  // several rows
+            QList<int> nothing(p.columns.size(), 0);  // rows naming no parent, by column
+            int rows = 0;
+            for (qsizetype k = i + 1; k < ts.size() && ts[k].kind == Token::Open;) {
+                const int depth = ts[k].depth + 1;
+                int column = 0;
+                qsizetype start = k + 1, j = k + 1;
+                const auto field = [&] {
+                    if (j != start + 1 || column >= p.params.size()) return;
+                    if (ts[start].kind == Token::Mark && rows == 0) p.params[column] = markAt[start];
+                    else if (ts[start].text == QLatin1String("0") || is(ts[start], "null")) ++nothing[column];
+                };
+                for (; j < ts.size() && !(ts[j].kind == Token::Close && ts[j].depth == depth - 1); ++j)
+                    if (ts[j].kind == Token::Comma && ts[j].depth == depth) {
+                        field();
+                        ++column;
+                        start = j + 1;
+                    }
+                field();
+                ++rows;
+                if (j + 2 >= ts.size() || ts[j + 1].kind != Token::Comma) break;
+                k = j + 2;
+            }
+            for (qsizetype c = 0; c < p.params.size(); ++c)
+                if (nothing[c] == rows) p.params[c] = NamesNothing;
+                else if (rows > 1) p.params[c] = -1;
         }
         return p;
     }

@@ -15,6 +15,7 @@
 #include "data/References.h"
 #include "data/SiteSettings.h"
 #include "data/DialectLocks.h"
+#include "data/IdList.h"
 #include "data/IncomingFile.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -125,6 +126,53 @@ QString idList(const QList<qint32>& ids) {
     return parts.join(QLatin1Char(','));
 }
 
+// Accounts per statement when they are written by set: within every
+// engine's limit on bound values.
+constexpr qsizetype kWriteSlice = 500;
+
+// Each account's columns given their own values, a slice of accounts per
+// statement (UPDATE … SET column = CASE idechange WHEN id THEN ? … END).
+// The keys are the site's own numbers; the values are bound, typed as the
+// columns' whole numbers for PostgreSQL.
+void writeAccounts(const QStringList& columns, const QMap<qint32, QList<qint64>>& values) {
+    QList<qint32> ids = values.keys();
+    for (qsizetype from = 0; from < ids.size(); from += kWriteSlice) {
+        const QList<qint32> slice = ids.mid(from, kWriteSlice);
+        QStringList sets;
+        QVariantList params;
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            QString cases;
+            for (const qint32 id : slice) {
+                cases += QStringLiteral(" WHEN %1 THEN CAST(? AS INTEGER)").arg(id);
+                params << values.value(id).at(c);
+            }
+            sets << QStringLiteral("%1 = CASE idechange%2 END").arg(columns.at(c), cases);
+        }
+        Execute(QStringLiteral("UPDATE echange_client SET %1 WHERE idechange IN (%2)").arg(sets.join(QStringLiteral(", ")), KorvaneData::IdList(slice)),
+                params);
+    }
+}
+
+// Overdrawn accounts said so, a slice per statement.
+void markOverdrawn(const QList<qint32>& ids) {
+    for (const QString& slice : KorvaneData::IdSlices(ids))
+        Execute(QStringLiteral("UPDATE echange_client SET decouvert = '1' WHERE idechange IN (%1)").arg(slice));
+}
+
+// Operations on accounts (idechange, quantity), all at one date, a slice per statement.
+void addOperations(const QList<std::pair<qint32, qint32>>& ops, const QString& when) {
+    for (qsizetype from = 0; from < ops.size(); from += kWriteSlice) {
+        QStringList rows;
+        QVariantList params;
+        for (qsizetype i = from; i < std::min(ops.size(), from + kWriteSlice); ++i) {
+            rows << QStringLiteral("(?, 0, ?, ?)");
+            params << ops[i].first << ops[i].second << when;
+        }
+        Execute(QStringLiteral("INSERT INTO echange_op (idechange, idproduit, quantiteop, dateheureop) VALUES ") + rows.join(QStringLiteral(", ")),
+                params);
+    }
+}
+
 }  // namespace
 
 bool CeresImportSoldesCereales() {
@@ -220,9 +268,11 @@ bool CeresImportSoldesCereales() {
             QList<qint32> accountIds = open;
             for (const qint32 id : std::as_const(first)) accountIds << id;
             const QHash<qint32, qint64> drawn = drawnOf(accountIds);
-            for (const qint32 id : std::as_const(open))
-                Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = 0 WHERE idechange = ?"),
-                        {KorvaneFunctions::CLng(drawn.value(id)), id});
+            // What each named account ends with (a client named twice: the
+            // last line's balance, overdrawn if any line said so), then
+            // written by set.
+            QMap<qint32, QList<qint64>> balances;
+            QSet<qint32> overdrawn;
             for (const Balance& s : soldes) {
                 const QPair<qint32, qint32> key{s.idclient, s.idmp};
                 const auto it = first.constFind(key);
@@ -236,10 +286,19 @@ bool CeresImportSoldesCereales() {
                 if (total > INT32_MAX || total < INT32_MIN)
                     throw KorvaneData::FileRefused(kAssolce, s.ligne,
                                                    QStringLiteral("le solde et ce que le compte a déjà tiré dépassent ce qu'un compte peut tenir"));
-                Execute(QStringLiteral("UPDATE echange_client SET quantiteechange = ?, quantiterestante = ?%1 WHERE idechange = ?")
-                            .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
-                        {qint32(total), s.solde, id});
+                balances.insert(id, {total, s.solde});
+                if (s.solde < 0) overdrawn.insert(id);
             }
+            // The open accounts the file does not name start from what they drew.
+            QMap<qint32, QList<qint64>> reset;
+            for (const qint32 id : std::as_const(open))
+                if (!balances.contains(id)) reset.insert(id, {KorvaneFunctions::CLng(drawn.value(id)), 0});
+            const QStringList columns{QStringLiteral("quantiteechange"), QStringLiteral("quantiterestante")};
+            writeAccounts(columns, reset);
+            writeAccounts(columns, balances);
+            QList<qint32> marked = overdrawn.values();
+            std::sort(marked.begin(), marked.end());
+            markOverdrawn(marked);
             t.Commit();
         });
         KorvaneFunctions::StatusText(kImportTerminee, 9, 5000);
@@ -285,10 +344,6 @@ bool ProjectionImportSoldesCereales() {
         if (soldes.isEmpty()) throw KorvaneData::FileRefused(QStringLiteral("STKAFACON.TXT"), 0, kNommeAucun);
 
         const QString now = KorvaneData::DateToStr(KorvaneFunctions::SysClock().now(), 12);
-        auto addOperation = [&](qint32 idechange, qint32 quantite) {
-            Execute(QStringLiteral("INSERT INTO echange_op (idechange, idproduit, quantiteop, dateheureop) VALUES (?, ?, ?, ?)"),
-                    {idechange, 0, quantite, now});
-        };
         KorvaneData::RetryOnConflict([&](int) {
             KorvaneData::Transaction t;
             holdParents(soldes);
@@ -321,6 +376,11 @@ bool ProjectionImportSoldesCereales() {
             }
             QHash<qint32, qint64> drawn = drawnOf(accountIds);
             QList<qint32> handled;
+            // The corrections and balances found, then written by set: a
+            // client named twice gives two corrections, its last balance.
+            QList<std::pair<qint32, qint32>> operations;
+            QMap<qint32, QList<qint64>> balances;
+            QSet<qint32> overdrawn;
             for (const Balance& s : soldes) {
                 // The newest account of that harvest year.
                 QList<qsizetype>& mine = byKey[{s.idclient, s.idmp}];
@@ -342,20 +402,26 @@ bool ProjectionImportSoldesCereales() {
                                                    QStringLiteral("le solde du compte %1 et ce qu'il a déjà tiré dépassent ce qu'un compte "
                                                                   "peut tenir").arg(id));
                 if (correction != 0) {
-                    addOperation(id, qint32(correction));
+                    operations.append({id, qint32(correction)});
                     drawn[id] += correction;
-                    Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = ?%1 WHERE idechange = ?")
-                                .arg(s.solde < 0 ? QStringLiteral(", decouvert = '1'") : QString()),
-                            {s.solde, id});
+                    balances.insert(id, {s.solde});
+                    if (s.solde < 0) overdrawn.insert(id);
                 }
                 handled.append(id);
             }
+            addOperations(operations, now);
+            writeAccounts({QStringLiteral("quantiterestante")}, balances);
+            QList<qint32> marked = overdrawn.values();
+            std::sort(marked.begin(), marked.end());
+            markOverdrawn(marked);
 
             if (!handled.isEmpty()) {
                 KorvaneFunctions::StatusText(QStringLiteral("Remise à zéro des autres stocks céréales"), 3, 0);
                 QCoreApplication::processEvents();
                 // The accounts of clients invoiced to another client are left as
                 // they are: their balance is the invoiced client's business.
+                QList<std::pair<qint32, qint32>> emptied;
+                QList<qint32> ids;
                 RecordSet others = OpenReq(QStringLiteral("SELECT idechange, quantiterestante FROM echange_client WHERE idechange NOT IN (%1) "
                                                           "AND quantiterestante > 0 AND idclient NOT IN "
                                                           "(SELECT idclient FROM client_fact WHERE idclientfact IS NOT NULL) ORDER BY idechange")
@@ -363,9 +429,13 @@ bool ProjectionImportSoldesCereales() {
                                                KorvaneData::ForUpdate());
                 for (; !others.Eof(); others.MoveNext()) {
                     const qint32 id = KorvaneFunctions::CLng(others.Field("idechange"));
-                    addOperation(id, KorvaneFunctions::CLng(others.Field("quantiterestante")));
-                    Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = 0 WHERE idechange = ?"), {id});
+                    emptied.append({id, KorvaneFunctions::CLng(others.Field("quantiterestante"))});
+                    ids << id;
                 }
+                CloseRs(others);
+                addOperations(emptied, now);
+                for (const QString& slice : KorvaneData::IdSlices(ids))
+                    Execute(QStringLiteral("UPDATE echange_client SET quantiterestante = 0 WHERE idechange IN (%1)").arg(slice));
             }
             t.Commit();
         });

@@ -1,5 +1,7 @@
 #include "exchanges/SmsReplies.h"
 
+#include "data/IncomingFile.h"
+
 #include <QStringList>
 
 #include <limits>
@@ -37,16 +39,33 @@ std::optional<qint64> LireReponseEnvoi(const QString& body) {
     return serialOf(body.mid(kSuccess.size()).trimmed());
 }
 
-QList<StatutSMS> LireReponseSuivi(const QString& body) {
+const QString SuiviSource = QStringLiteral("sms/suivi.php");
+
+QList<StatutSMS> LireReponseSuivi(const QByteArray& body) {
+    KorvaneData::IncomingFormat format;
+    format.file = SuiviSource;
+    format.refused = QStringLiteral("Le texte de la réponse du service SMS (%1) est refusé").arg(SuiviSource);
+    format.ends = KorvaneData::LineEnds::Lf;
+    format.needsLineEnd = false;  // one report without its line end is a line
+    format.longestLine = 4096;
+    KorvaneData::IncomingFile reader(format);
     QList<StatutSMS> statuts;
-    const QStringList lines = QString(body).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        if (!line.startsWith(kStatus) || line.size() < 11) continue;
-        const QChar suivi = line.at(8);
+    reader.ForEachLine(body, [&](QByteArrayView bytes) {
+        if (!bytes.startsWith(kStatus.toLatin1())) return;
+        const QString line = reader.Text(bytes);
         // Stored in a CHAR(1) and shown as an icon: a control character is no status.
-        if (suivi.unicode() < 0x20 || suivi.unicode() == 0x7F || suivi.isSurrogate()) continue;
-        if (const std::optional<qint64> serial = serialOf(line.mid(10).trimmed())) statuts.append({suivi, *serial});
-    }
+        const QString suivi = line.mid(8, 1);
+        const char16_t c = suivi.isEmpty() ? 0 : suivi.at(0).unicode();
+        if (c < 0x20 || c == 0x7F || QChar::isSurrogate(c))
+            reader.RefuseValue(QStringLiteral("Statut (caractère 9)"), QStringLiteral("un caractère imprimable"), suivi);
+        reader.Field(suivi, QStringLiteral("Statut (caractère 9)"), "sms", "suivi");
+        const QString serial = line.mid(10).trimmed();
+        const std::optional<qint64> v = serialOf(serial);
+        if (!v)
+            reader.RefuseValue(QStringLiteral("Numéro d'envoi (caractères 11 et suivants)"),
+                               QStringLiteral("un nombre entier de 0 à %1, de 10 chiffres au plus").arg(kSerialMax), serial);
+        statuts.append({suivi.at(0), *v});
+    });
     return statuts;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What passes with the SMS web service, without the database: the number
 // forms, the readers of its two replies and the character counter.
+#include <QByteArray>
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -27,10 +28,14 @@ struct StatutSMS {
     qint64 serial = 0;
     bool operator==(const StatutSMS&) const = default;
 };
-// The "#STATUS " lines of a follow-up reply (CR LF or LF line ends). Lines
-// whose serial is not a whole number, or whose status is a control
-// character, are left out with the other lines.
-QList<StatutSMS> LireReponseSuivi(const QString& body);
+// What the refusals of a follow-up reply call it.
+extern const QString SuiviSource;
+// The "#STATUS " lines of a follow-up reply (CR LF or LF line ends, in the
+// service's code page), the other lines left out. The reply is read whole:
+// a report whose status is no printable character, or whose serial is not
+// a whole number the serial column keeps, refuses it all
+// (KorvaneData::FileRefused, naming the line and the field).
+QList<StatutSMS> LireReponseSuivi(const QByteArray& body);
 
 // "161 / 160 (2 SMS)": the label, its colour and whether the text can go.
 struct CompteurSMS {

@@ -11,6 +11,7 @@
 #include "data/DateTexts.h"
 #include "data/Dialect.h"
 #include "data/Identifiers.h"
+#include "data/IncomingFile.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -286,9 +287,17 @@ void SuiviSMS() {
         for (; !rs.Eof(); rs.MoveNext()) serials << rs.Field(0).toLongLong();
         CloseRs(rs);
         if (serials.isEmpty()) return;
-        const QString body = KorvaneFunctions::HTTPGet(SmsSuiviURL(exp, serials), kAgent, false);
+        const QByteArray body = KorvaneFunctions::HTTPGetBytes(SmsSuiviURL(exp, serials), kAgent, false);
         if (body.isEmpty()) return;
-        const QList<StatutSMS> statuts = LireReponseSuivi(body);
+        // Read by the timer with no one in front: a reply refused is one line
+        // in the log, nothing of it written, and the next tick asks again.
+        QList<StatutSMS> statuts;
+        try {
+            statuts = LireReponseSuivi(body);
+        } catch (const KorvaneData::FileRefused& e) {
+            KorvaneFunctions::LogFile(KorvaneFunctions::AppExeName, e.description(), true, true);
+            return;
+        }
         // One reply's statuses are stored together, in one commit.
         KorvaneData::RetryOnConflict([&](int) {
             KorvaneData::Transaction t;

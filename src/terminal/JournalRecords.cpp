@@ -20,10 +20,11 @@ std::optional<qint32> Chiffres(const QString& text) {
 std::optional<EnregistrementPesee> LireEnregistrementPesee(const QString& piece) {
     const QStringList f = piece.split(QLatin1Char('\t'));
     if (f.size() != 10) return std::nullopt;
-    // Quantities: the whole kilograms are the first five characters.
-    if (f[7].size() < 5 || f[8].size() < 5) return std::nullopt;
+    // Quantities: the whole kilograms are what comes before the point, five digits at least.
+    const QString kg = f[7].section(QLatin1Char('.'), 0, 0), kgPese = f[8].section(QLatin1Char('.'), 0, 0);
+    if (kg.size() < 5 || kgPese.size() < 5) return std::nullopt;
     const auto intpesee = Chiffres(f[0]), intformule = Chiffres(f[1]), noformule = Chiffres(f[4]), nomp = Chiffres(f[5]),
-               nolot = Chiffres(f[6]), quantite = Chiffres(f[7].left(5)), pesee = Chiffres(f[8].left(5));
+               nolot = Chiffres(f[6]), quantite = Chiffres(kg), pesee = Chiffres(kgPese);
     if (!intpesee || !intformule || !noformule || !nomp || !nolot || !quantite || !pesee) return std::nullopt;
     // Date "dd/mm/yyyy"; time: hours in its first two characters, minutes in its last two.
     const QString& d = f[2];

@@ -28,7 +28,9 @@ QStringList PiecesJournal(const QString& journal);
 // most nine digits); the terminal writes nothing else.
 std::optional<qint32> Chiffres(const QString& text);
 // The record of one piece; nullopt when it does not have exactly ten fields
-// or one of them does not read (numbers, a real date, hours and minutes).
+// or one of them does not read (numbers, a real date, hours and minutes,
+// weights of five to nine digits before the point). The journal's storing
+// reads its records through their columns' domains (WeighingJournal.h).
 std::optional<EnregistrementPesee> LireEnregistrementPesee(const QString& piece);
 
 }  // namespace Terminal

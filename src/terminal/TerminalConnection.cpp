@@ -10,6 +10,7 @@
 #include "base/AppState.h"
 #include "base/Compat.h"
 #include "base/ErrorHandler.h"
+#include "base/KvError.h"
 #include "base/Platform.h"
 #include "base/Services.h"
 #include "base/SettingsFiles.h"
@@ -219,8 +220,18 @@ void TerminalConnection::connectTerminal() {
         // The next request starts from this one's end only once every record
         // is stored: a storing cut part-way asks the same days again, and the
         // records already stored are skipped by their number.
-        if (TraitementPesees(journal))
-            KorvaneData::SetBaseOption(QStringLiteral("DateDernierePesee"), today.toString(QStringLiteral("yyyyMMdd")));
+        try {
+            if (TraitementPesees(journal))
+                KorvaneData::SetBaseOption(QStringLiteral("DateDernierePesee"), today.toString(QStringLiteral("yyyyMMdd")));
+        } catch (const KorvaneFunctions::KvError& e) {
+            // A journal refused (already shown): the panel says what became of
+            // it, not the storing it stopped.
+            if (e.number() == KorvaneFunctions::Err::RefusalShown) {
+                plugin(QStringLiteral("Journal des pesées refusé : redemandé à la prochaine connexion"));
+                progress(0);
+            }
+            throw;
+        }
         progress(100);
         plugin(QStringLiteral("Analyse des pesées..."));
         AnalysePesees();

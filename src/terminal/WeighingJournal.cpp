@@ -177,7 +177,57 @@ QString StatutPeseeTexte(const QString& statut) {
     return texts.value(statut);
 }
 
-QStringList PiecesVerifiees(const QString& journal, const QString& file) {
+namespace {
+
+// A field of digits only (the terminal writes nothing else), its value
+// checked against its column's domain.
+qint32 entier(const KorvaneData::IncomingFile& reader, const QString& text, const QString& label, const char* column) {
+    const QString accepts = QStringLiteral("un nombre entier écrit en chiffres");
+    if (text.isEmpty() || text.size() > 18) reader.RefuseValue(label, accepts, text);
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) reader.RefuseValue(label, accepts, text);
+    const qint64 v = text.toLongLong();
+    reader.Check(QVariant(v), label, "pesee_melangeuse", column);
+    return qint32(v);
+}
+
+// A record of ten fields read whole, each value through its column's domain.
+EnregistrementPesee lireEnregistrement(const KorvaneData::IncomingFile& reader, const QStringList& f) {
+    EnregistrementPesee r;
+    r.intpesee = entier(reader, f[0], QStringLiteral("N° d'enregistrement (champ 1)"), "intpesee");
+    r.intformule = entier(reader, f[1], QStringLiteral("N° de formule du terminal (champ 2)"), "intformule");
+    // Date "dd/mm/yyyy"; time: hours in its first two characters, minutes in its last two.
+    const QString& d = f[2];
+    const QString& h = f[3];
+    const QString dateLabel = QStringLiteral("Date (champ 3)");
+    const auto day = Chiffres(d.left(2)), month = Chiffres(d.mid(3, 2)), year = Chiffres(d.mid(6, 4));
+    if (d.size() != 10 || d[2] != QLatin1Char('/') || d[5] != QLatin1Char('/') || !day || !month || !year ||
+        !QDate(*year, *month, *day).isValid())
+        reader.RefuseValue(dateLabel, QStringLiteral("une date jj/mm/aaaa qui existe"), d);
+    const auto hours = Chiffres(h.left(2)), minutes = Chiffres(h.right(2));
+    if (h.size() < 4 || h.size() > 5 || !hours || !minutes || *hours > 23 || *minutes > 59)
+        reader.RefuseValue(QStringLiteral("Heure (champ 4)"), QStringLiteral("une heure hh:mm de 00:00 à 23:59"), h);
+    r.dateheure = d.mid(6, 4) + d.mid(3, 2) + d.left(2) + h.left(2) + h.right(2);
+    reader.Check(r.dateheure, dateLabel, "pesee_melangeuse", "dateheure");
+    r.noformule = entier(reader, f[4], QStringLiteral("N° de formule (champ 5)"), "noformule");
+    r.nomp = entier(reader, f[5], QStringLiteral("N° de matière première (champ 6)"), "nomp");
+    r.nolot = entier(reader, f[6], QStringLiteral("N° de lot (champ 7)"), "nolot");
+    // Weights in kg: at least five digits before the point, as many as the
+    // column keeps; what follows the point is not kept.
+    const auto poids = [&](const QString& text, const QString& label, const char* column) {
+        const QString kg = text.section(QLatin1Char('.'), 0, 0);
+        if (kg.size() < 5) reader.RefuseValue(label, QStringLiteral("un poids en kg d'au moins cinq chiffres avant le point"), text);
+        return entier(reader, kg, label, column);
+    };
+    r.quantite = poids(f[7], QStringLiteral("Quantité (champ 8)"), "quantite");
+    r.quantitepesee = poids(f[8], QStringLiteral("Quantité pesée (champ 9)"), "quantitepesee");
+    return r;
+}
+
+}  // namespace
+
+QStringList PiecesVerifiees(const QString& journal, const QString& file, std::optional<qint32> compteur,
+                            QList<std::optional<EnregistrementPesee>>* records) {
     KorvaneData::IncomingFormat format;
     format.file = file;
     format.ends = KorvaneData::LineEnds::CrLf;
@@ -185,32 +235,47 @@ QStringList PiecesVerifiees(const QString& journal, const QString& file) {
     format.dropUnended = true;  // the terminal is still writing it
     KorvaneData::IncomingFile reader(format);
     QStringList pieces;
+    bool garbled = false;  // a record of the wrong number of fields: the storing stops there
     reader.ForEachLine(journal.toLatin1(), [&](QByteArrayView line) {
         const QString piece = reader.Text(line);
         // The terminal numbers its records on six digits.
         const QString head = piece.left(6);
-        if (head.size() != 6 || !Chiffres(head))
+        const std::optional<qint32> n = head.size() == 6 ? Chiffres(head) : std::nullopt;
+        if (!n)
             reader.RefuseValue(QStringLiteral("N° d'enregistrement (champ 1)"), QStringLiteral("un nombre de six chiffres"),
                                piece.section(QLatin1Char('\t'), 0, 0));
         pieces << piece;
+        if (!records) return;
+        std::optional<EnregistrementPesee> r;
+        if (compteur && *n > *compteur && !garbled) {
+            const QStringList fields = piece.split(QLatin1Char('\t'));
+            if (fields.size() != 10) {
+                garbled = true;
+            } else {
+                r = lireEnregistrement(reader, fields);
+                compteur = r->intpesee;
+            }
+        }
+        records->append(r);
     });
     return pieces;
 }
 
-bool TraitementPesees(const QString& journal) {
+bool TraitementPesees(const QString& journal, const QString& file) {
     // The journal's length, not the journal: a failure's log line names the call, it does not hold thousands of records.
     return Trap("FrmVIv200.TraitementPesees", Propagate, {int(journal.size())}, [&] {
         if (journal.trimmed().isEmpty()) return true;
         qint32 compteur = KorvaneFunctions::CLng(
             KorvaneFunctions::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDernierePesee"), QStringLiteral("0"))));
-        // Every record's number checked before the first is stored.
-        const QStringList pieces = PiecesVerifiees(journal);
+        // Every record to store read whole and checked before the first is stored.
+        QList<std::optional<EnregistrementPesee>> records;
+        const QStringList pieces = PiecesVerifiees(journal, file, compteur, &records);
         QList<qint32> numbers;
         for (const QString& piece : pieces) numbers << *Chiffres(piece.left(6));
         bool stopped = false;
         for (qsizetype i = 0; i < pieces.size() && !stopped; ++i) {
             if (numbers[i] > compteur) {
-                const std::optional<EnregistrementPesee> r = LireEnregistrementPesee(pieces[i]);
+                const std::optional<EnregistrementPesee>& r = records[i];
                 if (!r) {
                     KorvaneFunctions::MsgBox(ErreurTransfert, KorvaneFunctions::MsgIcon::Critical, KorvaneFunctions::MsgButtons::OK, QStringLiteral("Erreur"));
                     stopped = true;

@@ -177,14 +177,15 @@ void ImporterFichierPesees(const QString& file) {
     const QString text = readWholeFile(file);
     // A file that opens with a record is checked whole before the counter moves; another is no journal, and only analysed.
     const std::optional<qint32> first = text.left(6).size() == 6 ? Chiffres(text.left(6)) : std::nullopt;
-    const QStringList pieces = first ? PiecesVerifiees(text, QFileInfo(file).fileName()) : QStringList();
+    QList<std::optional<EnregistrementPesee>> records;
+    const QStringList pieces = first ? PiecesVerifiees(text, QFileInfo(file).fileName(), *first - 1, &records) : QStringList();
     if (!pieces.isEmpty()) {
         KorvaneFunctions::StatusPlugin(QStringLiteral("Traitement des pesées..."));
         // Every record of the file, from its first one on, is new.
         const qint32 premier = *Chiffres(pieces.first().left(6));
         KorvaneData::SetBaseOption(QStringLiteral("NoDernierePesee"), QString::number(qint64(premier) - 1));
         QCoreApplication::processEvents();
-        TraitementPesees(text);
+        TraitementPesees(text, QFileInfo(file).fileName());
         tableProgress(100);
     }
     if (!text.isEmpty()) {

@@ -3,8 +3,9 @@
 // byte-order mark, the wrong code page, a field too long, a number that is no
 // number, an overflow, a negative, a bad date, a duplicate key, a line too
 // long, 50 MB). What must hold, on every engine: the file is refused as one
-// information box with no row of any table changed, or read as its format
-// says; never an error box, an error number or a line in the error log. Each
+// information box with no row of any table changed (one line in the log for
+// what a timer reads with no one in front), or read as its format says;
+// never an error box, an error number or a line in the error log. Each
 // try runs inside a transaction of the test's, rolled back after it. The
 // table of outcomes is printed.
 //
@@ -12,6 +13,7 @@
 // IncomingFormat) and is not walked here fails the test.
 #include "DbFixture.h"
 #include "FixedClock.h"
+#include "HttpFake.h"
 #include "base/AppState.h"
 #include "base/ErrorHandler.h"
 #include "base/KvError.h"
@@ -22,10 +24,12 @@
 #include "data/Transaction.h"
 #include "data/schema/SchemaDef.h"
 #include "exchanges/ExchangeImports.h"
+#include "exchanges/SmsSending.h"
 #include "formulas/AllixFile.h"
 #include "formulas/FormulaImport.h"
 #include "formulas/PriceImport.h"
 #include "formulas/PriceWorkbook.h"
+#include "shell/MainState.h"
 #include "terminal/WeighingJournal.h"
 #include "terminal/WeighingTable.h"
 
@@ -63,7 +67,12 @@ struct Import {
     std::map<QString, QByteArray> bad;
     std::function<void(const QString& folder, const QByteArray& bytes)> run;
     int badAt = -1;  // where the bad line goes; after the first good one unless told
+    // Read with no one in front (a timer): a refusal is one line in the log, never a box.
+    bool unattended = false;
 };
+
+// The web service the walked replies come from.
+qvtest::HttpFake* walkedService = nullptr;
 
 QByteArray join(const QList<QByteArray>& lines, const QByteArray& eol, bool last = true) {
     QByteArray out;
@@ -100,6 +109,28 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
+}
+
+// The delivery reports the SMS web service sends back, as the main window's
+// timer asks for them on its tenth tick.
+Import smsReplies() {
+    Import imp;
+    imp.name = "SMS delivery reports (sms/suivi.php reply)";
+    imp.source = "exchanges/SmsReplies.cpp exchanges/SmsSending.cpp";
+    imp.line = [](int i) { return QByteArray(i % 2 ? "#STATUS 4 12" : "#STATUS 3 4711"); };
+    imp.eol = "\r\n";
+    imp.bad = {{"too long", "#STATUS 3 00000000004711"},
+               {"no number", "#STATUS 3 douze"},
+               {"overflow", "#STATUS 3 4294967296"},
+               {"negative", "#STATUS 3 -12"},
+               {"duplicate", "#STATUS 5 4711"}};
+    imp.run = [](const QString&, const QByteArray& bytes) {
+        walkedService->enqueue({200, bytes});
+        KorvaneMain::TimerMaxTick = 0;
+        KorvaneFunctions::Trap("AppConfig.MainTimerMax", KorvaneFunctions::Report, {}, [] { Exchanges::SuiviSMS(); });
+    };
+    imp.unattended = true;
+    return imp;
 }
 
 const std::vector<Import>& imports() {
@@ -214,6 +245,7 @@ const std::vector<Import>& imports() {
                                     [&] { Terminal::ImporterFichierPesees(folder + "journal.pes"); });
          },
          1},
+        smsReplies(),
     };
     return all;
 }
@@ -271,7 +303,21 @@ protected:
         for (const char* key : {"CeresDossier", "ProjectionDossier"})
             Execute("UPDATE parametre SET valeurparam = ? WHERE nomparam = ?", {folder(), QString::fromLatin1(key)});
         Execute("UPDATE parametre SET valeurparam = '100' WHERE nomparam = 'NoDernierePesee'");
+        // Two SMS waiting for their delivery report.
+        Execute("UPDATE parametre SET valeurparam = ? WHERE nomparam = 'WSBaseURL'", {http.url()});
+        Execute("UPDATE parametre SET valeurparam = 'MOULIN' WHERE nomparam = 'SMSExpediteur'");
+        for (auto [id, serial] : {std::pair{1, 4711}, std::pair{2, 12}}) {
+            insertRow("sms", {{"idsms", id}, {"dest", "+33612345678"}, {"msg", "Livraison"}, {"dateenvoi", "20261213120000"},
+                              {"serial", serial}, {"suivi", "2"}});
+            insertRow("planning_sms", {{"idsms", id}, {"idplanning", 1}, {"idproduit", id}, {"suivi", "2"}});
+        }
+        walkedService = &http;
     }
+    void TearDown() override {
+        walkedService = nullptr;
+        DbTest::TearDown();
+    }
+    qvtest::HttpFake http;
     QString folder() const { return env.root() + "partage/"; }
 
     // Every row of every table, as one digest per table.
@@ -291,6 +337,18 @@ protected:
     qint64 logSize() const {
         QFile log(KorvaneFunctions::AppLogPath());
         return log.exists() ? log.size() : 0;
+    }
+
+    // How many lines the log got past `from`, each a refusal naming what came in (else -1).
+    int logged(qint64 from) const {
+        QFile f(KorvaneFunctions::AppLogPath());
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(from)) return 0;
+        const QString added = QString::fromUtf8(f.readAll());
+        if (added.isEmpty()) return 0;
+        const QStringList lines = added.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (const QString& line : lines)
+            if (!line.contains(QString::fromUtf8(" est refusé")) || !line.endsWith(QString::fromUtf8("Rien n'a été enregistré."))) return -1;
+        return int(lines.size());
     }
 
     // "refused", "read", or what went wrong.
@@ -315,12 +373,13 @@ protected:
         // The terminal's transfer error is its own box: the line garbled, the transfer to be made again.
         const bool transfer = ui->boxes.size() == 1 && ui->boxes[0].text.startsWith(QStringLiteral("Erreur IDe 200"));
         // A refusal: one information box naming the file (a copy trapped where it runs does not raise).
-        const bool refused = ui->boxes.size() == 1 && ui->boxes[0].text.startsWith(QString::fromUtf8("Le fichier « "));
+        const bool refused = imp.unattended ? ui->boxes.isEmpty() && logged(log) == 1
+                                            : ui->boxes.size() == 1 && ui->boxes[0].text.startsWith(QString::fromUtf8("Le fichier « "));
         for (const qvtest::ShownBox& b : std::as_const(ui->boxes))
             if (!transfer && (b.icon != KorvaneFunctions::MsgIcon::Information || b.text.contains(QStringLiteral("Erreur"))))
                 met += " box: " + b.text.left(80);
         if (ui->boxes.size() > 1) met += QStringLiteral(" %1 boxes").arg(ui->boxes.size());
-        if (logSize() != log) met += " logged as an error";
+        if (logSize() != log && !(imp.unattended && refused)) met += " logged as an error";
         if (refused && before != after) met += " refused after writing";
         if (raised && !refused) met += " raised without its refusal" + (ui->boxes.isEmpty() ? QString() : ": " + ui->boxes[0].text.left(100));
         if (!met.isEmpty()) return met.trimmed();
@@ -357,7 +416,11 @@ const std::map<QString, std::map<QString, QString>> kExpected = {
     {"weighing journal",
      {{"empty", "read"}, {"one line", "read"}, {"no line end", "read"}, {"LF ends", "refused"}, {"CR ends", "refused"},
       {"BOM", "read"}, {"code page", "refused"}, {"too long", "read"}, {"no number", "refused"}, {"overflow", "IDe 200"},
-      {"negative", "refused"}, {"bad date", "IDe 200"}, {"duplicate", "read"}, {"line too long", "refused"}, {"50 MB", "refused"}}},
+      {"negative", "refused"}, {"bad date", "refused"}, {"duplicate", "read"}, {"line too long", "refused"}, {"50 MB", "refused"}}},
+    {"SMS delivery reports (sms/suivi.php reply)",
+     {{"empty", "read"}, {"one line", "read"}, {"no line end", "refused"}, {"LF ends", "read"}, {"CR ends", "refused"},
+      {"BOM", "read"}, {"code page", "refused"}, {"too long", "refused"}, {"no number", "refused"}, {"overflow", "refused"},
+      {"negative", "refused"}, {"bad date", "read"}, {"duplicate", "read"}, {"line too long", "refused"}, {"50 MB", "read"}}},
     {"weighing file (.pes)",
      {{"empty", "read"}, {"one line", "read"}, {"no line end", "IDe 200"}, {"LF ends", "read"}, {"CR ends", "read"},
       {"BOM", "read"}, {"code page", "refused"}, {"too long", "read"}, {"no number", "refused"}, {"overflow", "IDe 200"},

@@ -406,6 +406,20 @@ TEST_P(LockCheckTest, GuardedReferenceNeedsItsParentLocked) {
     EXPECT_FALSE(literal("NULL"));
     EXPECT_TRUE(literal("7"));
     EXPECT_TRUE(literal("10"));
+    // Rows inserted by one statement: a reference bound names its parent in
+    // any row; a literal 0 in every row names none.
+    const auto rows = [&](const char* first, const char* second, const QVariantList& values) {
+        return rulesBrokenBy([&] {
+            programWrites(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3), (%4)").arg(child->name, ref->column, QLatin1String(first),
+                                                                                       QLatin1String(second)),
+                          values);
+        }).contains(2);
+    };
+    EXPECT_FALSE(rows("0", "0", {}));
+    EXPECT_TRUE(rows("0", "?", {7}));
+    EXPECT_TRUE(rows("?", "0", {7}));
+    EXPECT_TRUE(rows("?", "?", {0, 7}));
+    EXPECT_TRUE(rows("0", "7", {}));
 }
 
 // The failure names the rule and shows the transaction's statements, values bound.

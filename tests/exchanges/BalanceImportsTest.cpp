@@ -8,6 +8,8 @@
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 
+#include <QSqlQuery>
+
 #include <functional>
 
 namespace {
@@ -321,7 +323,86 @@ TEST_P(BalanceImportsTest, CommandWordsRunTheImports) {
         KorvaneMain::CommandRegistry::remove(target);
 }
 
+// Many clients, more than one slice of the set writes: clients 1 to 1203
+// each with an open wheat account of 3 000 kg, 1 000 drawn. The file names
+// two clients in three (every seventh one overdrawn, every eleventh named
+// twice, its last balance one tonne more: Ceres keeps the last, Projection
+// adds them up); the others are reset (Ceres) or closed (Projection). Every account ends as the rules say, and the accounts
+// are written a slice at a time, not by one statement each.
+class ManyAccountsTest : public ProjectionImportTest {
+protected:
+    static constexpr int kClients = 1203;
+    static bool named(int i) { return i % 3 != 0; }
+    static int lastTonnes(int i) { return (i % 7 == 0 ? -1 : 1) * (i % 50 + 1) + (i % 11 == 0 ? 1 : 0); }
+    void many() {
+        for (int i = 1; i <= kClients; ++i) {
+            insertRow("client", {{"idclient", 1000 + i}, {"noclient", QString("C%1").arg(i, 5, 10, QChar('0'))}, {"nomclient", "Client"},
+                                 {"idcommercial", 3}, {"itineraire", ""}, {"commentaire", ""}});
+            account(5000 + i, 1000 + i, 20, "20190701", 3000, 1000);
+        }
+    }
+    // The file's lines for client i: its balance in tonnes, twice when named twice.
+    template <typename Line>
+    QStringList fileOf(Line line) {
+        QStringList out;
+        for (int i = 1; i <= kClients; ++i) {
+            if (!named(i)) continue;
+            if (i % 11 == 0) out << line(i, lastTonnes(i) - 1);
+            out << line(i, lastTonnes(i));
+        }
+        return out;
+    }
+    // idechange → "total/remaining/decouvert/drawn".
+    QMap<int, QString> accountsAfter() {
+        QMap<int, QString> out;
+        KorvaneData::ForEachRow("SELECT c.idechange, c.quantiteechange, c.quantiterestante, c.decouvert, "
+                                "(SELECT SUM(o.quantiteop) FROM echange_op o WHERE o.idechange = c.idechange) FROM echange_client c "
+                                "WHERE c.idechange > 5000 ORDER BY c.idechange",
+                                {}, [&](const QSqlQuery& q) {
+                                    out.insert(q.value(0).toInt(), QStringList{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                                                                               q.value(4).toString()}
+                                                                       .join('/'));
+                                });
+        return out;
+    }
+};
+
+TEST_P(ManyAccountsTest, CeresWritesEveryAccountBySet) {
+    many();
+    assolce(lines(fileOf([](int i, int t) { return QString("C%1;XBLE;%2;01/07/2019").arg(i, 5, 10, QChar('0')).arg(t); }), "\r\n"));
+    const qint64 statements = KorvaneData::StatementCount;
+    EXPECT_TRUE(CeresImportSoldesCereales());
+    EXPECT_LT(KorvaneData::StatementCount - statements, 60) << "a statement per slice of accounts, not one per account";
+    const QMap<int, QString> after = accountsAfter();
+    ASSERT_EQ(after.size(), kClients);
+    for (int i = 1; i <= kClients; ++i) {
+        const int kg = lastTonnes(i) * 1000;
+        const QString expected = named(i) ? QString("%1/%2/%3/1000").arg(kg + 1000).arg(kg).arg(i % 7 == 0 ? "1" : "0") : "1000/0/0/1000";
+        EXPECT_EQ(after.value(5000 + i), expected) << "client " << i;
+    }
+}
+
+TEST_P(ManyAccountsTest, ProjectionWritesEveryAccountBySet) {
+    many();
+    stkafacon(lines(QStringList{"Millesime\tClient\tNom\tX\tCereale\tY\tSolde"} +
+                        fileOf([](int i, int t) { return QString("2019\tC%1\tX\t\tXBLE\t\t%2").arg(i, 5, 10, QChar('0')).arg(t); }),
+                    "\r\n"));
+    const qint64 statements = KorvaneData::StatementCount;
+    EXPECT_TRUE(ProjectionImportSoldesCereales());
+    EXPECT_LT(KorvaneData::StatementCount - statements, 60) << "a statement per slice of accounts, not one per account";
+    const QMap<int, QString> after = accountsAfter();
+    ASSERT_EQ(after.size(), kClients);
+    for (int i = 1; i <= kClients; ++i) {
+        // This file's lines of one client, cereal and year add up.
+        const int kg = (i % 11 == 0 ? 2 * lastTonnes(i) - 1 : lastTonnes(i)) * 1000;
+        // The total stays; the operations bring what is left to the balance, or to nothing.
+        const QString expected = named(i) ? QString("3000/%1/%2/%3").arg(kg).arg(i % 7 == 0 ? "1" : "0").arg(3000 - kg) : "3000/0/0/3000";
+        EXPECT_EQ(after.value(5000 + i), expected) << "client " << i;
+    }
+}
+
 QV_DB_TEST_SUITE(BalanceImportsTest);
 QV_DB_TEST_SUITE(ProjectionImportTest);
+QV_DB_TEST_SUITE(ManyAccountsTest);
 
 }  // namespace

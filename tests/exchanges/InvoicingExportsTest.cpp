@@ -663,7 +663,9 @@ TEST_P(InvoicingBoardTest, ASendCutInsideTheBoardsSaveDoesNotGoTwice) {
         EXPECT_EQ(facture(500), "0");
         const QByteArray once = qvtest::TempEnv::readFile(file);
         ASSERT_FALSE(once.isEmpty());
-        if (c.taken) ASSERT_TRUE(QFile::remove(file));
+        if (c.taken) {
+            ASSERT_TRUE(QFile::remove(file));
+        }
 
         EXPECT_TRUE(Planning::FacturerBL(500, send(false)));
         if (c.taken) {

@@ -5,13 +5,16 @@
 #include "FailingStatement.h"
 #include "SmsFixture.h"
 #include "base/AppState.h"
+#include "base/ErrorHandler.h"
 #include "base/HttpGet.h"
 #include "base/Status.h"
 #include "data/Connection.h"
+#include "data/IncomingFile.h"
 #include "data/Transaction.h"
 #include "exchanges/FrmSMS.h"
 #include "exchanges/SmsSending.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <chrono>
@@ -56,16 +59,45 @@ TEST(SmsRepliesTest, SendReply) {
 
 TEST(SmsRepliesTest, FollowUpReply) {
     const QList<StatutSMS> expected{{u'3', 4711}, {u'1', 12}, {u'\'', 7}, {u'2', 99}};
-    // CR LF and LF line ends read the same.
+    // CR LF and LF line ends read the same; a UTF-8 mark is understood; the
+    // last report may come without its line end; other lines are no reports.
     for (const char* eol : {"\r\n", "\n"}) {
-        const QString body = QString("#STATUS 3 4711%1bonjour%1#STATUS 1;12%1#STATUS ' 7%1#STATUS 2 99").arg(eol);
+        const QByteArray body = QString("#STATUS 3 4711%1bonjour%1#status 3 5%1#STATUS 1;12%1#STATUS ' 7%1#STATUS 2 99").arg(eol).toLatin1();
         EXPECT_EQ(LireReponseSuivi(body), expected) << eol;
+        EXPECT_EQ(LireReponseSuivi("\xEF\xBB\xBF" + body), expected) << eol;
     }
-    // Too short, no serial, a serial that is no number, a control character as
-    // the status, a prefix in lower case: none is a report.
-    for (const char* line : {"#STATUS ", "#STATUS 3", "#STATUS 3 ", "#STATUS 3 12x", "#STATUS \t 12", "#status 3 12",
-                             "#STATUS 3 99999999999"})
-        EXPECT_TRUE(LireReponseSuivi(QString::fromLatin1(line)).isEmpty()) << line;
+    EXPECT_EQ(LireReponseSuivi("#STATUS \xE9 12\r\n"), (QList<StatutSMS>{{u'\u00E9', 12}})) << "the service's code page";
+    EXPECT_TRUE(LireReponseSuivi("").isEmpty());
+    // A report the columns cannot keep refuses the whole reply, naming its
+    // line and field and what the field accepts.
+    const struct {
+        QByteArray body;
+        const char* said;
+    } refused[] = {
+        {"#STATUS 3 4711\r\n#STATUS ", "ligne 2 : champ « Statut (caractère 9) », la valeur manque ; il accepte un caractère imprimable"},
+        {"#STATUS 3", "ligne 1 : champ « Numéro d'envoi (caractères 11 et suivants) », la valeur manque"},
+        {"#STATUS 3 \r\n", "la valeur manque ; il accepte un nombre entier de 0 à 4294967295, de 10 chiffres au plus"},
+        {"#STATUS 3 12x\r\n", "la valeur « 12x » est refusée"},
+        {"#STATUS \t 12\r\n", "champ « Statut (caractère 9) »"},
+        {"#STATUS 3 99999999999\r\n", "la valeur « 99999999999 » est refusée"},
+        {"#STATUS 3 4294967296\r\n", "la valeur « 4294967296 » est refusée"},
+        {"#STATUS 3 -12\r\n", "la valeur « -12 » est refusée"},
+        {"#STATUS 3 1e3\r\n", "la valeur « 1e3 » est refusée"},
+        {"#STATUS 3 4711\r#STATUS 2 12\r", "ses lignes finissent par CR, ce format les finit par CR LF ou LF"},
+        {QByteArray("\xFF\xFE#\0S\0", 6), "il est écrit en UTF-16"},
+        {"#STATUS 3 4711\r\n" + QByteArray(5000, ' ') + "\r\n", "ligne 2 : la ligne dépasse 4096 caractères"},
+    };
+    for (const auto& c : refused) {
+        try {
+            LireReponseSuivi(c.body);
+            ADD_FAILURE() << "read: " << c.body.left(40).toStdString();
+        } catch (const KorvaneData::FileRefused& e) {
+            EXPECT_TRUE(e.description().startsWith(QString::fromUtf8("Le texte de la réponse du service SMS (sms/suivi.php) est refusé")))
+                << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.said))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().endsWith(QString::fromUtf8("Rien n'a été enregistré."))) << e.description().toStdString();
+        }
+    }
 }
 
 TEST(SmsRepliesTest, Counter) {
@@ -399,6 +431,49 @@ TEST_P(SmsFollowUpTest, OneReplysStatusesAreOneCommit) {
     http.enqueue({200, "#STATUS 3 4711\r\n#STATUS 4 12\r\n"});
     SuiviSMS();
     EXPECT_EQ(target(1), "/sms/suivi.php?exp=MOULIN&serials=4711,12");
+    EXPECT_EQ(suivi(1), "3");
+    EXPECT_EQ(planningStates(), "3,3");
+    EXPECT_EQ(suivi(2), "4");
+}
+
+// The timer reads the reply with no one in front: a reply with a report the
+// columns cannot keep is refused whole, nothing of it written, one line in
+// the log naming the reply, the line, the field and what it accepts; no box,
+// no error report. The next tick asks again and stores a good reply.
+TEST_P(SmsFollowUpTest, ARefusedReplyWritesNothingAndIsOneLogLine) {
+    const auto logText = [] {
+        QFile f(KorvaneFunctions::AppLogPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const struct {
+        QByteArray body;
+        const char* said;
+    } cases[] = {
+        {"#STATUS 3 4711\r\n#STATUS 4 -12\r\n", "ligne 2 : champ « Numéro d'envoi (caractères 11 et suivants) », la valeur « -12 » est refusée ; il accepte un nombre entier de 0 à 4294967295"},
+        {"#STATUS 3 4711\r\n#STATUS 4 12000000000\r\n", "ligne 2 : champ « Numéro d'envoi (caractères 11 et suivants) », la valeur « 12000000000 » est refusée"},
+        {"#STATUS 3 4711\r\n#STATUS \x01 12\r\n", "ligne 2 : champ « Statut (caractère 9) »"},
+        {"#STATUS 3 4711\r#STATUS 4 12\r", "ligne 1 : ses lignes finissent par CR, ce format les finit par CR LF ou LF"},
+    };
+    int asked = 0;
+    for (const auto& c : cases) {
+        const QString before = logText();
+        http.enqueue({200, c.body});
+        SuiviSMS();
+        ++asked;
+        EXPECT_EQ(suivi(1), "2") << c.said;
+        EXPECT_EQ(planningStates(), "2,2") << c.said;
+        EXPECT_EQ(suivi(2), "2") << c.said;
+        const QString added = logText().mid(before.size());
+        EXPECT_EQ(added.count("\r\n"), 1) << added.toStdString();
+        EXPECT_TRUE(added.contains(QString::fromUtf8("Le texte de la réponse du service SMS (sms/suivi.php) est refusé, ") +
+                                   QString::fromUtf8(c.said)))
+            << added.toStdString();
+        EXPECT_FALSE(added.contains("Erreur")) << added.toStdString();
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(http.requests().size(), asked) << "no error report sent";
+    http.enqueue({200, "#STATUS 3 4711\r\n#STATUS 4 12\r\n"});
+    SuiviSMS();
     EXPECT_EQ(suivi(1), "3");
     EXPECT_EQ(planningStates(), "3,3");
     EXPECT_EQ(suivi(2), "4");

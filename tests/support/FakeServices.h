@@ -37,6 +37,7 @@ class FakeShellServices : public KorvaneFunctions::ShellServices {
 public:
     std::function<void()> showSplash;
     std::function<void(const QString& text, int icon, int durationMs)> statusText;
+    std::function<void(const QString& text)> statusPlugin;
     std::function<void()> loadWallpaper;
     std::function<void(int exitCode)> endProcess;
     std::function<void()> endProgram;
@@ -53,7 +54,13 @@ public:
     void StatusIcon(int icon) override { KorvaneMain::StatusIcon(icon); }
     void StatusProgress(double percent) override { KorvaneMain::StatusProgress(percent); }
     void StatusNormal() override { KorvaneMain::StatusNormal(); }
-    void StatusPlugin(const QString& text) override { KorvaneMain::StatusPlugin(text); }
+    // Recorded where the test sets statusPlugin, as statusText.
+    void StatusPlugin(const QString& text) override {
+        if (statusPlugin)
+            statusPlugin(text);
+        else
+            KorvaneMain::StatusPlugin(text);
+    }
     void ShowComment(const QString& text) override { KorvaneMain::ShowComment(text); }
     void StatusRepaint() override {}
     void LoadWallpaper() override { call(loadWallpaper); }

@@ -20,6 +20,7 @@ namespace {
 using namespace Terminal;
 using KorvaneData::Execute;
 using KorvaneData::GetCount;
+using KorvaneData::GetStringValue;
 
 // A position without a batch line.
 const QByteArray GroupeVide = "\t00\t00000.000\t0000.000\t000.000\t00.0\t000\t1";
@@ -302,6 +303,9 @@ TEST_P(TerminalConnectionTest, JournalCutOffIsAskedAgainFromTheSameDay) {
 // not take: told as information (the record refused, or the transfer to be
 // made again), never as a program fault, nothing stored from the bad record
 // on, the next request starting from the same day; the link listens again.
+// A value its column cannot keep refuses the whole journal: nothing of it
+// stored, the terminal's panel saying so. The terminal sends the records dated from the last request's day
+// on, so an impossible date comes over the line only when it sorts after it.
 TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
     const QByteArray good = journalRecord(101, 7, 5, 600, 598, 13);
     const QByteArray r102 = journalRecord(102, 7, 6, 400, 401, 13);
@@ -311,8 +315,14 @@ TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
         const char* name;
         QByteArray journal;
         bool told = true;  // false: a record without its line end is no record yet, asked again next time
+        const char* said = nullptr;  // the refusal, after "ligne 2 : "
     } cases[] = {
-        {"a weight that is no number", QByteArray(r102).replace("00401.000", "004O1.000")},
+        {"a weight that is no number", QByteArray(r102).replace("00401.000", "004O1.000"), true,
+         "champ « Quantité pesée (champ 9) », la valeur « 004O1 » est refusée"},
+        {"an impossible date", QByteArray(r102).replace("13/12/2026", "29/02/2027"), true,
+         "champ « Date (champ 3) », la valeur « 29/02/2027 » est refusée ; il accepte une date jj/mm/aaaa qui existe"},
+        {"a weight of ten digits beyond its column", QByteArray(r102).replace("00401.000", "9999999999.000"), true,
+         "champ « Quantité pesée (champ 9) », la valeur « 9999999999 » est refusée ; il accepte un nombre entier"},
         {"a record with no line end", noEnd, false},
         {"a line of 200 KB", QByteArray(r102).replace("\r\n", QByteArray(200 * 1024, 'x') + "\r\n")},
         {"LF line ends", QByteArray(r102).replace("\r\n", "\n"), false},
@@ -320,6 +330,8 @@ TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
     fab(7, "Vache");
     line(7, 5, 600);
     line(7, 6, 400);
+    QString panel;  // the terminal window's panel, as last set
+    shellServices.statusPlugin = [&](const QString& text) { panel = text; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         journalFromThe13th();
@@ -348,7 +360,26 @@ TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
         EXPECT_LE(GetCount("SELECT COUNT(*) FROM pesee_melangeuse WHERE intpesee = 102"), 0);
         EXPECT_EQ(option("DateDernierePesee"), "20261213");
         EXPECT_TRUE(link.listening());
+        if (c.said) {
+            EXPECT_EQ(box.icon, KorvaneFunctions::MsgIcon::Information);
+            EXPECT_TRUE(box.text.startsWith(QString::fromUtf8("Le fichier « journal des pesées » est refusé, ligne 2 : ") + QString::fromUtf8(c.said)))
+                << box.text.toStdString();
+            EXPECT_EQ(GetCount("SELECT COUNT(*) FROM pesee_melangeuse"), 0) << "nothing of the journal stored";
+            EXPECT_EQ(option("NoDernierePesee"), "100");
+            EXPECT_EQ(panel, QString::fromUtf8("Journal des pesées refusé : redemandé à la prochaine connexion"));
+        }
     }
+    // A weight of ten digits its column keeps is read whole.
+    journalFromThe13th();
+    TerminalSettings settings = ReadTerminalSettings();
+    std::unique_ptr<SerialTerminalLine> serial = reconnect(settings);
+    sim->setJournal(good + QByteArray(r102).replace("00401.000", "1234567890.000"));
+    TerminalConnection link(*serial, settings);
+    // A journal the line brought only in part on a loaded machine is asked again from the same day.
+    for (int call = 0; call < 3 && option("DateDernierePesee") == "20261213"; ++call) ASSERT_TRUE(connection(link));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(GetStringValue("SELECT quantitepesee FROM pesee_melangeuse WHERE intpesee = 102", "?"), "1234567890");
+    EXPECT_EQ(option("DateDernierePesee"), "20261214");
 }
 
 TEST(TerminalDevices, PortNumberOrDevice) {

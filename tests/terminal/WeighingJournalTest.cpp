@@ -85,8 +85,9 @@ TEST_P(WeighingJournalTest, StoresNewRecords) {
     EXPECT_EQ(option("NoDernierePesee"), "102");
 }
 
-// A record that does not read stops the storing with the transfer box; the
-// records before it stay, those after it are not looked at.
+// A record garbled on the line (the wrong number of fields) stops the storing
+// with the transfer box; the records before it stay, those after it are not
+// looked at.
 TEST_P(WeighingJournalTest, GarbledRecordStopsTheStoring) {
     const QString good = record({101, 7, 5, 600});
     const QString after = record({103, 7, 6, 400});
@@ -97,12 +98,6 @@ TEST_P(WeighingJournalTest, GarbledRecordStopsTheStoring) {
     } cases[] = {
         {"9 fields", QString(bad).replace("\t0\r\n", "\r\n")},
         {"11 fields", QString(bad).replace("\t0\r\n", "\t0\t0\r\n")},
-        {"no such date", QString(bad).replace("14/12/2026", "31/02/2026")},
-        {"hour 25", QString(bad).replace("09:41", "25:41")},
-        {"letters in a quantity", QString(bad).replace("00600.400", "0a600.400")},
-        {"short quantity", QString(bad).replace("00600.400", "600")},
-        {"signed lot", QString(bad).replace("\t7\t", "\t-7\t")},
-        {"empty raw material", QString(bad).replace("\t05\t", "\t\t")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,6 +112,57 @@ TEST_P(WeighingJournalTest, GarbledRecordStopsTheStoring) {
         EXPECT_EQ(ui->boxes[0].title, "Erreur");
         EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     }
+}
+
+// A record of ten fields is read whole, each value through its column's
+// domain, before any record is stored: one its columns cannot keep refuses
+// the journal as an information naming the line, the field and what it
+// accepts; nothing is stored and the counter stays. A weight of ten digits
+// is read whole when its column keeps it.
+TEST_P(WeighingJournalTest, AValueItsColumnCannotKeepRefusesTheJournal) {
+    const QString good = record({101, 7, 5, 600});
+    const QString after = record({103, 7, 6, 400});
+    const QString bad = record({102, 7, 5, 600});
+    const struct {
+        const char* what;
+        QString text;
+        const char* said;  // after "ligne 2 : "
+    } cases[] = {
+        {"no such date", QString(bad).replace("14/12/2026", "31/02/2026"),
+         "champ « Date (champ 3) », la valeur « 31/02/2026 » est refusée ; il accepte une date jj/mm/aaaa qui existe"},
+        {"a year the dates do not hold", QString(bad).replace("14/12/2026", "14/12/1026"), "champ « Date (champ 3) »"},
+        {"hour 25", QString(bad).replace("09:41", "25:41"), "champ « Heure (champ 4) », la valeur « 25:41 »"},
+        {"letters in a quantity", QString(bad).replace("00600.400", "0a600.400"), "champ « Quantité pesée (champ 9) », la valeur « 0a600 »"},
+        {"short quantity", QString(bad).replace("00600.400", "600"),
+         "champ « Quantité pesée (champ 9) », la valeur « 600 » est refusée ; il accepte un poids en kg d'au moins cinq chiffres"},
+        {"a weight beyond the column", QString(bad).replace("00600.400", "9999999999.000"),
+         "champ « Quantité pesée (champ 9) », la valeur « 9999999999 » est refusée ; il accepte un nombre entier"},
+        {"a planned quantity beyond the column", QString(bad).replace("00600.000", "2147483648.000"), "champ « Quantité (champ 8) »"},
+        {"signed lot", QString(bad).replace("\t7\t", "\t-7\t"), "champ « N° de lot (champ 7) », la valeur « -7 »"},
+        {"empty raw material", QString(bad).replace("\t05\t", "\t\t"), "champ « N° de matière première (champ 6) », la valeur manque"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Execute("DELETE FROM pesee_melangeuse");
+        setOption("NoDernierePesee", "100");
+        ui->boxes.clear();
+        EXPECT_EQ(qvtest::ErrorOf([&] { TraitementPesees(good + c.text + after); }), KorvaneFunctions::Err::RefusalShown);
+        EXPECT_EQ(count(), 0);
+        EXPECT_EQ(option("NoDernierePesee"), "100");
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_TRUE(ui->boxes[0].text.startsWith(QString::fromUtf8("Le fichier « journal des pesées » est refusé, ligne 2 : ") +
+                                                 QString::fromUtf8(c.said)))
+            << ui->boxes[0].text.toStdString();
+    }
+    // Ten digits the column keeps: read whole, not cut to their first five.
+    Execute("DELETE FROM pesee_melangeuse");
+    setOption("NoDernierePesee", "100");
+    ui->boxes.clear();
+    TraitementPesees(good + QString(bad).replace("00600.400", "1234567890.400") + after);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(stored(102), "907|202612140941|7|5|7|600|1234567890|0");
+    EXPECT_EQ(option("NoDernierePesee"), "103");
 }
 
 // A record whose number is not the terminal's six digits refuses the
