@@ -468,6 +468,12 @@ std::optional<QString> TypedRefusal(const QString& table, const QString& column,
     try {
         if (numeric(c->domain) && !numberOf(text)) refuse(*c, text);
         CheckValue(*c, numeric(c->domain) ? text.trimmed() : text);
+        // What the statement would refuse as it is sent: too long for the column, a character the site cannot store.
+        const QString label = c->domain.label.isEmpty() ? c->name : c->domain.label;
+        if (c->isText() && c->maxChars() > 0 && text.size() > c->maxChars())
+            throw ValueRefused(label, QStringLiteral("un texte d'au plus %1 caractères").arg(c->maxChars()), text);
+        if (c->isText() && KorvaneFunctions::Codec::FirstOutsideAnsi(text))
+            throw ValueRefused(label, QStringLiteral("les caractères de l'alphabet latin"), text);
     } catch (const ValueRefused& r) {
         return r.description();
     }

@@ -5,6 +5,7 @@
 #include "base/KvError.h"
 #include "base/UiServices.h"
 #include "data/AppData.h"
+#include "data/Domains.h"
 #include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
@@ -47,6 +48,20 @@ struct TypedCodes {
 TypedCodes* g_typedCodes = nullptr;
 
 QString typedCode(const QString& row) { return g_typedCodes ? g_typedCodes->codes.value(row) : QString(); }
+
+// A code typed for table.column: one its column refuses (too long, a tab or a
+// line break, a character the site cannot store) is said, and asked again as
+// typed; empty when the clerk has none (Annuler).
+QString askCode(const QString& prompt, const QString& table, const QString& column, const QString& defaultText = QString()) {
+    return KorvaneFunctions::InputBoxUntilTaken(prompt, kFacturation, defaultText, [&](const QString& typed) {
+               if (const std::optional<QString> refusal = KorvaneData::TypedRefusal(table, column, typed)) {
+                   KorvaneFunctions::MsgBox(*refusal, KorvaneFunctions::MsgIcon::Information, KorvaneFunctions::MsgButtons::OK, kFacturation);
+                   return false;
+               }
+               return true;
+           })
+        .value_or(QString());
+}
 
 void keepTypedCode(const QString& row, const QString& code, const QString& sql, const QVariantList& params) {
     if (code.isEmpty()) return;
@@ -186,11 +201,9 @@ QList<FormulaShare> formulaShares(const OrderLine& l, qint32 q) {
         if (code.isEmpty()) code = typedCode(row);
         const bool contratColumn = column == QLatin1String("codefacturecontrat");
         if (code.isEmpty() && (contratColumn || prix == 0)) {
-            const std::optional<QString> answer = KorvaneFunctions::InputBox(
-                QStringLiteral("Indiquer le code facturation ") + label + QStringLiteral("pour la formule ") +
-                    textOf(rs.Field("nomformule")) + kSiPasCode,
-                kFacturation, contratColumn ? textOf(rs.Field("codefacture")) : QString());
-            code = answer.value_or(QString());
+            code = askCode(QStringLiteral("Indiquer le code facturation ") + label + QStringLiteral("pour la formule ") +
+                               textOf(rs.Field("nomformule")) + kSiPasCode,
+                           QStringLiteral("formule"), column, contratColumn ? textOf(rs.Field("codefacture")) : QString());
             // column is one of the four code columns named above.
             keepTypedCode(row, code, QStringLiteral("UPDATE formule SET %1 = ? WHERE idformule = ?").arg(column), {code, idformule});
         }
@@ -364,10 +377,9 @@ void CeresPasseMP(const LigneCeres& ligne, QList<EntreeFacture>& entrees, qint32
                     } else if (!typedCode(row).isEmpty()) {
                         codeMP = typedCode(row);
                     } else {
-                        codeMP = KorvaneFunctions::InputBox(QStringLiteral("Indiquer le code article facturation pour la matière première ") +
-                                                  textOf(mp.Field("nommp")) + kSiPasCode,
-                                              kFacturation)
-                                     .value_or(QString());
+                        codeMP = askCode(QStringLiteral("Indiquer le code article facturation pour la matière première ") +
+                                             textOf(mp.Field("nommp")) + kSiPasCode,
+                                         QStringLiteral("mp"), QStringLiteral("codefacture"));
                         keepTypedCode(row, codeMP, QStringLiteral("UPDATE mp SET codefacture = ? WHERE idmp = ?"), {codeMP, idmp});
                     }
                 }
@@ -493,11 +505,10 @@ bool CeresExportBL(qint32 idbl, bool reversal) {
                 const QString row = QStringLiteral("echange_compo.codearticle.%1").arg(intOf(eco.Field("idechangecompo")));
                 if (code.isEmpty()) code = typedCode(row);
                 if (code.isEmpty()) {
-                    code = KorvaneFunctions::InputBox(QStringLiteral("Indiquer le code article facturation pour la céréale ") +
-                                            textOf(eco.Field("nomechangemp")) + QStringLiteral(" / l'article ") +
-                                            KorvaneData::GetMPName(op.idmp) + kSiPasCode,
-                                        kFacturation)
-                               .value_or(QString());
+                    code = askCode(QStringLiteral("Indiquer le code article facturation pour la céréale ") +
+                                       textOf(eco.Field("nomechangemp")) + QStringLiteral(" / l'article ") +
+                                       KorvaneData::GetMPName(op.idmp) + kSiPasCode,
+                                   QStringLiteral("echange_compo"), QStringLiteral("codearticle"));
                     keepTypedCode(row, code, QStringLiteral("UPDATE echange_compo SET codearticle = ? WHERE idechangecompo = ?"),
                                   {code, intOf(eco.Field("idechangecompo"))});
                 }
@@ -591,9 +602,8 @@ QString ProjectionExportBL(qint32 idbl, bool reversal) {
                 const QString row = QStringLiteral("echange_mp.codeespece.%1").arg(intOf(em.Field("idechangemp")));
                 if (code.isEmpty()) code = typedCode(row);
                 if (code.isEmpty()) {
-                    code = KorvaneFunctions::InputBox(QStringLiteral("Indiquer le code facturation pour l'espèce céréale ") + nom + kSiPasCode,
-                                        kFacturation)
-                               .value_or(QString());
+                    code = askCode(QStringLiteral("Indiquer le code facturation pour l'espèce céréale ") + nom + kSiPasCode,
+                                   QStringLiteral("echange_mp"), QStringLiteral("codeespece"));
                     keepTypedCode(row, code, QStringLiteral("UPDATE echange_mp SET codeespece = ? WHERE idechangemp = ?"),
                                   {code, intOf(em.Field("idechangemp"))});
                 }

@@ -6,7 +6,10 @@
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QValidator>
 
 namespace KorvaneMain {
 
@@ -46,6 +49,7 @@ CtlDate::CtlDate(QWidget* parent, Kind kind)
 }
 
 void CtlDate::forgetTyped() {
+    m_showsTyped = false;
     m_typed.clear();
     m_widths.clear();
     m_section = -1;
@@ -118,6 +122,23 @@ void CtlDate::goToSection(int index) {
 void CtlDate::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const bool figure = text.size() == 1 && text[0] >= u'0' && text[0] <= u'9';
+    if (m_showsTyped) {
+        const int key = event->key();
+        const bool passes = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape || key == Qt::Key_Return ||
+                            key == Qt::Key_Enter || text.isEmpty();
+        if (!passes) {
+            // The refused text was shown to be mended: the field's own text comes back to take
+            // the keys, and figures start the date again from its first section.
+            m_showsTyped = false;
+            m_own = true;
+            lineEdit()->setText(textFromDateTime(QDateTimeEdit::dateTime()));
+            m_own = false;
+            if (figure) {
+                forgetTyped();
+                goToSection(nextFiguresSection(-1));
+            }
+        }
+    }
     const bool separator = text.size() == 1 && QStringLiteral("/-.: ").contains(text[0]);
     if (separator && !m_keys.isEmpty()) m_keys += text;
     // The figures are counted here, section by section, whatever the field
@@ -220,6 +241,35 @@ void CtlDate::focusOutEvent(QFocusEvent* event) {
         if (QDateTimeEdit::time() != QTime(hour, minute)) QDateTimeEdit::setTime(QTime(hour, minute));
     }
     m_own = false;
+    showTyped();
+}
+
+void CtlDate::focusInEvent(QFocusEvent* event) {
+    m_own = true;
+    QDateTimeEdit::focusInEvent(event);
+    m_own = false;
+    // Qt's field writes its value's text again as it takes the focus (the refusal's box gives it back).
+    showTyped();
+}
+
+void CtlDate::showTyped() {
+    // A date refused shows what was typed, not the figures Qt read into another day, so the clerk can mend it.
+    std::optional<QString> typed = NonexistentDate();
+    if (!typed) return;
+    // Read into the sections: the time with the date, as the field showed them while typed.
+    if (*typed != m_keys && (displayedSections() & HourSection) && !typed->contains(QLatin1Char(':'))) {
+        const auto [hour, minute] = typedTime();
+        *typed += QStringLiteral(" %1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+    }
+    // Neither the field's validator nor its reading of the text may make another date of it.
+    QLineEdit* line = lineEdit();
+    const QSignalBlocker quiet(line);
+    const QValidator* validator = line->validator();
+    line->setValidator(nullptr);
+    line->setText(*typed);
+    line->selectAll();
+    line->setValidator(validator);
+    m_showsTyped = true;
 }
 
 std::optional<std::tuple<int, int, int>> CtlDate::typedDate() const {

@@ -44,6 +44,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     // Day, month and year as typed over the field's value; none when nothing was typed.
@@ -67,6 +68,8 @@ private:
     // The next section after `index` that takes figures; -1 when none.
     int nextFiguresSection(int index) const;
     void goToSection(int index);
+    // Puts what was typed in the field's text when the date it makes does not exist.
+    void showTyped();
 
     std::map<int, int> m_typed;  // section → the number typed in it
     std::map<int, int> m_widths;  // section → how many figures were typed in it
@@ -76,6 +79,7 @@ private:
     bool m_own = false;  // a change of the field's own (typing, leaving), not the program's
     QString m_keys;       // figures and separators as typed, from the section m_keysFrom
     int m_keysFrom = -1;
+    bool m_showsTyped = false;  // the field's text is the refused date as typed, not Qt's
     QTime m_timeBefore;  // the field's time before the keys (Qt's field moves it while they come)
 };
 

@@ -270,7 +270,8 @@ void FrmMPConso::CmdEnregSelection_Click() {
         const QString nom = KorvaneFunctions::InputBox(QStringLiteral("Enregistrer cette sélection sous le nom :"),
                                          QStringLiteral("Filtre de MP"), QString())
                                 .value_or(QString());
-        if (nom.isEmpty()) return;
+        // Blanks only name no filter: nothing typed.
+        if (nom.trimmed().isEmpty()) return;
         Stock::SaveConsoSelection(nom, GetMPSelection());
         RefreshMenu();
     });

@@ -34,6 +34,8 @@
 #include "rawmaterials/RefTables.h"
 #include "shell/Saisie.h"
 #include "stock/FrmMPBilan.h"
+#include "stock/FrmMPConso.h"
+#include "stock/MPConso.h"
 #include "stock/FrmMarchandise.h"
 #include "manufacturing/FabricationCompoFrame.h"
 #include "manufacturing/FabricationFormulesFrame.h"
@@ -48,6 +50,9 @@
 #include "orders/CommandeEnteteFrame.h"
 #include "orders/CommandeLigneFrame.h"
 #include "orders/FrmCommande.h"
+#include "manufacturing/FabricationDestinationsFrame.h"
+#include "shell/Plugins.h"
+#include "terminal/FrmVIv200.h"
 
 #include <QAbstractSpinBox>
 #include <QAbstractButton>
@@ -393,7 +398,8 @@ protected:
         // A field's refusal is written in the main window's status bar.
         savedBar = KorvaneMain::MainStatusBar();
         bar = new KorvaneMain::StatusPanels(&surface);
-        for (const char* key : {"ICON", "MAIN"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
+        // Its gauge too: the terminal's window fills its list with it.
+        for (const char* key : {"ICON", "MAIN", "PGB"}) bar->addPanel(QString::fromLatin1(key), QString(), -1, 10, false, false);
         KorvaneMain::MainStatusBar() = bar;
         KorvaneFunctions::SaveSetting("Depot", "DefaultID", "11");
         insertRow("commercial", {{"idcommercial", 3}, {"nomcommercial", "Marc"}, {"blcommercial", "BL"}, {"eticommercial", "ETI"},
@@ -1041,6 +1047,11 @@ struct PromptWalk {
     std::function<void()> open;
     // Classes that are the box's own (a list's separators).
     QStringList own = {};
+    // The rows the way to the box needs, laid once before its walk.
+    std::function<void(const Insert&)> site = {};
+    // An answer kept outside the database (the workstation's settings): whether
+    // it was kept as typed, taken away again.
+    std::function<bool(const QString&)> keptAs = {};
 };
 
 // The input box a command word opens.
@@ -1086,6 +1097,72 @@ const QList<PromptWalk>& promptWalks() {
         {"FrmFabrication.BtnModifier", Kind::Number, askedByButton("FrmFabrication", "BtnModifier")},
         {"FrmFabrication.CmdDestProduitID", Kind::Number, askedByButton("FrmFabrication", "CmdDestProduitID")},
         {"FrmMP.BtnAjoutMP", Kind::Text, askedByButton("FrmMP", "BtnAjoutMP")},
+        // Batch 80 gives 3000 kg to order line 800: its quantity changed on the destination row.
+        {"FrmFabrication.BtnChangeQuantite", Kind::Number,
+         [] {
+             QPointer<QWidget> w = KorvaneMain::CommandRegistry::newForm(QStringLiteral("FrmFabrication"));
+             auto* f = qobject_cast<FrmFabrication*>(w.data());
+             if (!f) return;
+             KorvaneMain::ShowForm(f);
+             f->Modif(80);
+             QApplication::processEvents();
+             QTreeWidget* dest = f->Destinations()->LstDest;
+             if (dest->topLevelItemCount() > 0) {
+                 dest->setCurrentItem(dest->topLevelItem(0));
+                 f->Destinations()->BtnChangeQuantite->click();
+                 QApplication::processEvents();
+             }
+             if (w) delete KorvaneMain::FormFrame(w.data());
+         },
+         {},
+         [](const Insert& row) {
+             row("commande", {{"idcommande", 80}, {"idclient", 10}, {"datecommande", "202612010800"}, {"datesouhaitee", "202612160000"},
+                              {"datelimite", ""}, {"commentairecommande", ""}, {"statutcommande", "0"}});
+             row("commande_produit", {{"idproduit", 800}, {"idcommande", 80}, {"nomproduit", "VL 18"}, {"quantitecommandee", 3000},
+                                      {"quantitesac", 0}, {"quantitepesee", 0}, {"silolivraison", ""}, {"statutproduit", "1"}, {"iddepot", 11}});
+             row("fab", {{"idfab", 80}, {"nomfab", "Fab 80"}, {"quantitefab", 5000}, {"quantitedest", 3000}});
+             row("commande_fab", {{"idproduit", 800}, {"idfab", 80}, {"quantite", 3000}});
+         }},
+        // A consumption filter saved under the name typed, in the workstation's settings.
+        {"FrmMPConso.CmdEnregSelection", Kind::Text,
+         [] {
+             QPointer<QWidget> w = KorvaneMain::CommandRegistry::newForm(QStringLiteral("FrmMPConso"));
+             auto* f = qobject_cast<FrmMPConso*>(w.data());
+             if (!f) return;
+             KorvaneMain::ShowForm(f);
+             QApplication::processEvents();
+             f->CmdEnregSelection->trigger();
+             QApplication::processEvents();
+             if (w) delete KorvaneMain::FormFrame(w.data());
+         },
+         {},
+         {},
+         [](const QString& typed) {
+             for (const auto& [name, selection] : Stock::SavedConsoSelections())
+                 if (name == typed) {
+                     Stock::DeleteConsoSelection(name);
+                     return true;
+                 }
+             return false;
+         }},
+        // A weighing of the mixer terminal waiting for its analysis: its lot number changed from the terminal's window.
+        {"VIv200.CmdModifNoLot", Kind::Number,
+         [] {
+             KorvaneMain::Exec(QStringLiteral("ide afficher"));
+             QApplication::processEvents();
+             QPointer<FrmVIv200> f = qobject_cast<FrmVIv200*>(KorvaneMain::GetFrmByName(QStringLiteral("VIv200")));
+             if (!f) return;
+             for (int i = 0; i < f->LstPesees->topLevelItemCount(); ++i)
+                 if (f->LstPesees->topLevelItem(i)->text(0) == QLatin1String("901")) f->LstPesees->setCurrentItem(f->LstPesees->topLevelItem(i));
+             f->CmdModifNoLot->trigger();
+             QApplication::processEvents();
+             if (f) delete KorvaneMain::FormFrame(f.data());
+         },
+         {},
+         [](const Insert& row) {
+             row("pesee_melangeuse", {{"intpesee", 901}, {"intformule", 9001}, {"dateheure", "202612140930"}, {"noformule", 7}, {"nomp", 5},
+                                      {"nolot", 57}, {"quantite", 600}, {"quantitepesee", 598}, {"statut", "0"}});
+         }},
     };
     return all;
 }
@@ -1094,18 +1171,19 @@ const QList<PromptWalk>& promptWalks() {
 // their call writes, and why.
 const std::map<QString, const char*> kPromptsNotWalked = {
     {"Commande à exécuter : ", "a command line run as typed: nothing stored"},
-    {"Nom d'utilisateur pour la connexion à « %1 » :", "the connection's user, asked before any database: the connection tests"},
-    {"Indiquer le code facturation ", "asked while an invoicing export writes its file: the exchanges' tests"},
-    {"Indiquer le code article facturation pour la matière première ", "asked while an invoicing export writes its file: the exchanges' tests"},
-    {"Indiquer le code article facturation pour la céréale ", "asked while an invoicing export writes its file: the exchanges' tests"},
-    {"Indiquer le code facturation pour l'espèce céréale ", "asked while an invoicing export writes its file: the exchanges' tests"},
-    {"Saisissez un commentaire pour cette sauvegarde :", "written in the archive's file, not in the database"},
-    {"Enregistrer cette sélection sous le nom :", "a filter's name kept in the workstation's settings"},
+    {"Nom d'utilisateur pour la connexion à « %1 » :",
+     "asked before any database, only where no login window is installed (the program asks user and password in its own): the connection tests"},
+    // An export's send is recorded on a connection of its own, outside the walk's rolled-back
+    // transaction: the next value would meet a note already sent. The exchanges' tests give
+    // each of the four its column's classes through the export itself.
+    {"Indiquer le code facturation ", "asked inside an invoicing export: the exchanges' tests give it the classes"},
+    {"Indiquer le code article facturation pour la matière première ", "asked inside an invoicing export: the exchanges' tests"},
+    {"Indiquer le code article facturation pour la céréale ", "asked inside an invoicing export: the exchanges' tests"},
+    {"Indiquer le code facturation pour l'espèce céréale ", "asked inside an invoicing export: the exchanges' tests"},
+    {"InvoicingExports.cpp: prompt", "the invoicing codes' box, asked with the four prompts above"},
+    {"Saisissez un commentaire pour cette sauvegarde :", "free text of any length, sent encoded with the backup's notice: nothing stored"},
     {"JsonScript.cpp: prompt", "a script's own question: its answer goes to the script"},
     {"UiServices.cpp: prompt", "the input box asked again as typed, itself"},
-    {"Entrez le numéro de lot de cette formule :", "the mixer terminal's lot, asked while a batch is weighed: the terminal's tests"},
-    {"Sélectionnez la quantité de cette fabrication effectivement attribuée à ce produit commandé :",
-     "asked on a batch's destination row: the manufacturing tests"},
 };
 
 // Input boxes whose words are built where they are asked: the words a clerk meets.
@@ -1118,7 +1196,7 @@ const std::map<QString, QStringList> kPromptsBuilt = {
 // Every input box the sources open, by the first words written as its call's
 // first argument (else "file: that argument").
 QStringList promptsInSources() {
-    static const QRegularExpression call(QStringLiteral(R"(\b(?:InputBox|InputBoxUntilTaken|InputRecordNumber|AskNumber)\s*\(([^;]*))"));
+    static const QRegularExpression call(QStringLiteral(R"(\b(?:InputBox|InputBoxUntilTaken|InputRecordNumber|AskNumber|askCode)\s*\(([^;]*))"));
     static const QRegularExpression literal(QStringLiteral(R"re(QStringLiteral\("((?:[^"\\]|\\.)*)"\))re"));
     QStringList out;
     QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/src"), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
@@ -1229,6 +1307,13 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
                     const QString met = trySave(window, w, longText);
                     if (met.isEmpty()) ++(lastStored ? storedAsTyped : refused);
                     else (kKnown.count(key) ? known : faults) << key + ": " + met;
+                    // A date refused stays in its field as typed, for the clerk to mend, not as Qt read its figures.
+                    if (QWidget* f = window ? window->findChild<QWidget*>(name) : nullptr; kind == Kind::Date && f && met.isEmpty() && !lastStored) {
+                        static const QRegularExpression noFigure(QStringLiteral("[^0-9]"));
+                        const QString shown = textOf(f);
+                        if (!QString(shown).remove(noFigure).startsWith(QString(v.typed).remove(noFigure)))
+                            faults << key + ": refused, the field shows « " + shown + " »";
+                    }
                 }
                 // A fresh window for the next value: a save that went through cleared this one.
                 delete KorvaneMain::FormFrame(window.data());
@@ -1252,6 +1337,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
     QStringList promptFaults;
     for (const PromptWalk& p : promptWalks()) {
         ++prompts;
+        if (p.site) p.site([this](const QString& table, const QList<std::pair<QString, QVariant>>& values) { insertRow(table, values); });
         for (const BadValue& v : badValues(p.kind)) {
             if (p.own.contains(QString::fromLatin1(v.what))) continue;
             ++promptTries;
@@ -1268,6 +1354,7 @@ TEST_P(WalkerTest, EveryWindowThatSavesRefusesWhatAClerksHandGives) {
             const qsizetype times = ui->prompts.size() - asked;
             if (!met.isEmpty()) promptFaults << key + ": " + met;
             else if (times == 0) promptFaults << key + ": not asked";
+            else if (p.keptAs && p.keptAs(v.typed)) ++promptStored;
             // Blanks only are nothing typed: the box's OK is its cancel.
             else if (times == 1 && ui->boxes.isEmpty() && !lastStored && v.typed.trimmed().isEmpty()) ++promptRefused;
             else if (lastStored) ++promptStored;

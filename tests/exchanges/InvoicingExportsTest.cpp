@@ -126,6 +126,69 @@ TEST_P(InvoicingExportsTest, CeresDeductionAsksMissingCodesOnceAndStoresThem) {
     EXPECT_EQ(facture(500), "0");
 }
 
+// A code its column cannot hold (too long, a character the site cannot
+// store, a tab or a line break) is refused at its box as information and
+// asked again holding what was typed; the code typed then is stored. It
+// used to go to the database as typed and fail the export there. The four
+// boxes: the contract's formula, the raw material's, the cereal's article
+// (Ceres, deduction mode) and the cereal's species (Projection).
+TEST_P(InvoicingExportsTest, ACodeTheColumnCannotHoldIsAskedAgainAsTyped) {
+    site();
+    formulaLine("VL18", 4500, "");
+    maizeExchange(4500, "");
+    insertRow("contrat_client", {{"idcontrat", 60}, {"idclient", 10}, {"idformule", 5}, {"prixcontrat", QVariant()},
+                                 {"commentairecontrat", ""}});
+    insertRow("contrat_op", {{"idcontrat", 60}, {"idproduit", 300}, {"quantiteop", 10000}});
+    setting("CeresDeductionsMP", "1");
+    const struct {
+        const char* what;
+        QString typed;
+    } bad[] = {{"too long", QString(300, QLatin1Char('X'))},
+               {"beyond Windows-1252", QString::fromUtf8("BL\u00C9 \u6F22")},
+               {"a tab", QStringLiteral("BL\tE")},
+               {"a line break", QStringLiteral("BL\nE")}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.what);
+        KorvaneData::Execute("UPDATE formule SET codefacturecontrat = ''");
+        KorvaneData::Execute("UPDATE mp SET codefacture = '' WHERE idmp = 20");
+        KorvaneData::Execute("UPDATE echange_compo SET codearticle = ''");
+        KorvaneData::Execute("UPDATE echange_mp SET codeespece = ''");
+        KorvaneData::Execute("UPDATE bl SET facture = '0'");
+        QFile::remove(partage() + "ia/RUDUSINE.TXT");
+        QFile::remove(partage() + "RUDUSINE.TXT");
+        ui->boxes.clear();
+        ui->prompts.clear();
+        ui->inputDefaults.clear();
+        ui->inputs = {b.typed, QString("VLC"), b.typed, QString("BLE"), b.typed, QString("XMAIS")};
+        EXPECT_TRUE(CeresExportBL(500, false));
+        ASSERT_EQ(ui->prompts.size(), 6);
+        ASSERT_EQ(ui->boxes.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(ui->prompts[2 * i + 1], ui->prompts[2 * i]);
+            EXPECT_EQ(ui->inputDefaults[2 * i + 1], b.typed);
+            EXPECT_EQ(ui->boxes[i].icon, KorvaneFunctions::MsgIcon::Information);
+            EXPECT_TRUE(ui->boxes[i].text.contains(QString::fromUtf8("est refusée"))) << ui->boxes[i].text.toStdString();
+        }
+        EXPECT_EQ(GetStringValue("SELECT codefacturecontrat FROM formule WHERE idformule = 5", ""), "VLC");
+        EXPECT_EQ(GetStringValue("SELECT codefacture FROM mp WHERE idmp = 20", ""), "BLE");
+        EXPECT_EQ(GetStringValue("SELECT codearticle FROM echange_compo WHERE idechangecompo = 1", ""), "XMAIS");
+        EXPECT_EQ(facture(500), "1");
+
+        KorvaneData::Execute("UPDATE bl SET facture = '0'");
+        ui->boxes.clear();
+        ui->prompts.clear();
+        ui->inputDefaults.clear();
+        ui->inputs = {b.typed, QString("ESPMAIS")};
+        EXPECT_EQ(ProjectionExportBL(500, false), "");
+        ASSERT_EQ(ui->prompts.size(), 2);
+        EXPECT_TRUE(ui->prompts[0].startsWith(QString::fromUtf8("Indiquer le code facturation pour l'espèce céréale Maïs")));
+        EXPECT_EQ(ui->inputDefaults[1], b.typed);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Information);
+        EXPECT_EQ(GetStringValue("SELECT codeespece FROM echange_mp WHERE idechangemp = 1", ""), "ESPMAIS");
+    }
+}
+
 // Two formulas share a bagged line: the shares are whole percents of the
 // quantity, and the bag size picks the bag or the big-bag code (up to
 // LimiteSacBig inclusive). An unreadable limit fails before anything is written.

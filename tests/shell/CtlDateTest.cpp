@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +147,68 @@ TEST(CtlDateTest, TimesAndSeparatorsAreReadAsTyped) {
         }
         EXPECT_FALSE(field->NonexistentDate()) << field->NonexistentDate().value_or("").toStdString();
         EXPECT_EQ(field->dateTime().toString("dd/MM/yyyy HH:mm").toStdString(), c.value);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using KorvaneMain::CtlDate;
+
+// A date refused keeps what was typed in the field, so the clerk mends it:
+// Qt's field showed its own reading of the figures (31-2026-01 became a day
+// of another month, 31/02 became 28/02, 24:00 the next day's 00:00) behind
+// the box that refused them. The plain date, the date and time, the trip
+// editor's field with its weekday and a month by its name alike; typed
+// again, the field takes it.
+TEST(CtlDateTest, ARefusedDateShowsWhatWasTypedUntilTypedAgain) {
+    const char* const formats[] = {"dd/MM/yyyy", "dd/MM/yyyy HH:mm", "dddd dd MMM yyyy  -  HH:mm", "ddd dd MMM yyyy  HH:mm", "dd MMMM yyyy"};
+    const struct {
+        const char* typed;
+        const char* shown;
+        bool timed;  // for the fields that show a time only
+    } cases[] = {
+        {"31-2026-01", "31-2026-01", false}, {"31/02/2026", "31/02/2026", false}, {"31022026", "31/02/2026", false},
+        {"2026-02-31", "2026-02-31", false}, {"160220262400", "16/02/2026 24:00", true}, {"160220262360", "16/02/2026 23:60", true},
+    };
+    for (const char* format : formats) {
+        for (const auto& c : cases) {
+            const bool timed = QString::fromLatin1(format).contains(QLatin1String("HH"));
+            if (c.timed && !timed) continue;
+            SCOPED_TRACE(std::string(format) + " ← " + c.typed);
+            QWidget window;
+            auto* form = new QFormLayout(&window);
+            auto* field = new CtlDate(&window);
+            auto* other = new QLineEdit(&window);
+            field->setLocale(QLocale(QLocale::French, QLocale::France));
+            field->setDisplayFormat(QString::fromLatin1(format));
+            form->addRow(QStringLiteral("Date :"), field);
+            form->addRow(QStringLiteral("Autre :"), other);
+            field->setDateTime(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+            window.show();
+            qvtest::TypeDate(field, QString::fromLatin1(c.typed));
+            qvtest::LeaveField(field);
+            auto* text = field->findChild<QLineEdit*>();
+            QString shown = QString::fromLatin1(c.shown);
+            // Figures read into the sections show the field's time with them.
+            if (timed && !shown.contains(':') && QString::fromLatin1(c.typed) == QString(c.typed).remove(QRegularExpression("[^0-9]")))
+                shown += " 09:30";
+            EXPECT_EQ(text->text(), shown);
+            EXPECT_THROW((void)field->dateTime(), KorvaneFunctions::Refusal);
+            // Given the focus back, as the refusal's box does, and left again: still as typed.
+            QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+            QApplication::sendEvent(field, &in);
+            EXPECT_EQ(text->text(), shown);
+            qvtest::LeaveField(field);
+            EXPECT_EQ(text->text(), shown);
+            EXPECT_TRUE(shown.startsWith(field->NonexistentDate().value_or("-"))) << field->NonexistentDate().value_or("").toStdString();
+            // Mended: the figures typed again make the date.
+            qvtest::TypeDate(field, QString::fromLatin1(timed ? "270220261015" : "27022026"));
+            qvtest::LeaveField(field);
+            EXPECT_FALSE(field->NonexistentDate()) << field->NonexistentDate().value_or("").toStdString();
+            EXPECT_EQ(field->dateTime().toString("dd/MM/yyyy HH:mm").toStdString(), timed ? "27/02/2026 10:15" : "27/02/2026 09:30");
+        }
     }
 }
 

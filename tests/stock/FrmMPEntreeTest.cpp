@@ -306,6 +306,8 @@ TEST_P(FrmMPEntreeTest, ArrivalDateThatDoesNotExistIsRefused) {
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_entree"), 0);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_op"), ops);
     EXPECT_FALSE(QFile::exists(KorvaneFunctions::AppLogPath()));
+    // The field behind the box shows what was typed, for the clerk to mend (it showed 28/02 or 03/03).
+    EXPECT_EQ(w->DtpDateHeure->findChild<QLineEdit*>()->text(), "31/02/2026 10:00");
     // Typed again as a day that exists, the receipt is saved on that day.
     ui->boxes.clear();
     qvtest::TypeDate(w->DtpDateHeure, "280220261000");
