@@ -7,6 +7,7 @@
 
 namespace KorvaneData {
 
+using KorvaneFunctions::ArgList;
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Trap;
 
