@@ -1292,6 +1292,11 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         card.nommp = QStringLiteral("Soak MP %1").arg(CardMp);
         card.densite = QStringLiteral("1");
         card.depots = QList<qint32>{20, RefDepot(round)};
+        // As the card's window: decided from the card as it opened.
+        const std::optional<RawMaterials::MPCardData> shown = RawMaterials::LireMP(CardMp);
+        if (!shown) return o;
+        card.decided = shown->decided;
+        userReads();
         RawMaterials::EnregistrerMP(CardMp, card);
         o.done = true;
         o.key = QString::number(RefDepot(round));
@@ -1578,6 +1583,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         in.codefacturecontrat = f->codefacturecontrat;
         in.codeformulation = f->codeformulation;
         in.codeean = f->codeean;
+        in.decided = f->decided;  // the editor's save decides from the formula as it showed it
         in.cdc = f->cdc;
         in.depots = f->depots;
         in.lignes = f->lignes;
