@@ -228,10 +228,22 @@ QList<Invariant> rowRules() {
     return list;
 }
 
+// What a clerk's add or a setting's edit keeps once, whatever several
+// workstations do at once (an upgraded site may lack the unique index that
+// holds a name: its duplicates keep it off).
+QList<Invariant> onceRules() {
+    return {
+        {"a depot's name held by one depot", "SELECT nomdepot FROM depot GROUP BY nomdepot HAVING COUNT(*) > 1"},
+        {"a label model's name held by one model", "SELECT nommodele FROM modele_eti GROUP BY nommodele HAVING COUNT(*) > 1"},
+        {"an EAN quantity code held by one row", "SELECT code FROM formule_code_quantite GROUP BY code HAVING COUNT(*) > 1"},
+        {"a site setting's key held by one row", "SELECT nomparam FROM parametre GROUP BY nomparam HAVING COUNT(*) > 1"},
+    };
+}
+
 }  // namespace
 
 const QList<Invariant>& Catalogue() {
-    static const QList<Invariant> list = soakRules() + rowRules();
+    static const QList<Invariant> list = soakRules() + rowRules() + onceRules();
     return list;
 }
 

@@ -91,11 +91,13 @@ const QList<Write>& Writes() {
         {"FrmDepot: suppression", "suppression_depot", {}},
         {"FrmCompo: suppression", "suppression_composant", {}},
         {"FrmCamion: suppression", "suppression_camion", {}},
-        {"FrmRefTable: ajout d'une ligne", {}, "not drawn: a new row; what meets other workstations is its change and deletion (drawn for trucks, depots, components, cahiers des charges)"},
+        {"FrmRefTable: ajout d'une ligne (valeur tenue une fois)", "ajout_depot", {}},
         {"FrmRefTable: modification d'une ligne", "modification_camion", {}},
         {"FrmCDC: suppression", "suppression_cdc", {}},
         {"FrmImprimerBL: date et modèles du bon", "impression_bl", {}},
         {"FrmCommercial: suppression", {}, "not drawn: race test only (suppression_commercial)"},
+        {"FrmModeleEtiquette: nouveau modèle", "ajout_modele", {}},
+        {"FrmKorvaneOptions: paramètre du site (double-clic)", "parametre_site", {}},
         // The weighing terminal and accounting.
         {"terminal: journal des pesées stocké et débité", "journal_pesees", {}},
         {"terminal: liste des formules envoyée, son repère avancé", "liste_formules", {}},
@@ -146,7 +148,7 @@ const QList<NoWrite>& NoWrites() {
         {"imprimerstocks", print}, {"apercustocks", print}, {"imprimerplanning", print}, {"apercuplanning", print},
         {"imprimerlistebl", print}, {"imprimerstatscommandes", print},
         // Windows whose actions write nothing in the base.
-        {"FrmKorvaneAbout", look}, {"FrmKorvaneOptions", "the workstation's own options"}, {"FrmKorvaneUpdate", machine},
+        {"FrmKorvaneAbout", look}, {"FrmKorvaneUpdate", machine},
         {"FrmKorvaneSupport", machine}, {"FrmImport", "its imports are \"mot …import…\" and the formulas' imports above"},
         {"FrmMPStats", look}, {"FrmMPChangements", look}, {"FrmMPConso", look}, {"FrmTrace", look}, {"FrmTraceMP", look},
         {"FrmTraceStocks", look}, {"FrmStatsLivraison", look}, {"FrmStatsContrat", look}, {"FrmCommandeStats", print},

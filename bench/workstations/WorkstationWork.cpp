@@ -40,6 +40,8 @@
 #include "stock/StockMaintenance.h"
 #include "rawmaterials/MPVersions.h"
 #include "documents/DeliveryNotePrinting.h"
+#include "documents/PrintModels.h"
+#include "maintenance/SiteParams.h"
 #include "rawmaterials/RefTables.h"
 #include "data/Transaction.h"
 #include "data/LockCheck.h"
@@ -116,7 +118,7 @@ const QStringList RandomKinds = [] {
                                "retrait_mp_cereale", "finalisation_entete", "ligne_facturee", "formule_modifiee", "formule_desactivee",
                                "fabrication_modifiee", "liste_mp", "vidange_client", "allocation", "partage_fab",
                                "facture_tableau", "cases_fenetre", "tableau", "debit_fab", "renvoi_ide", "suppression_cdc",
-                               "modification_camion", "impression_bl"};
+                               "modification_camion", "impression_bl", "ajout_depot", "ajout_modele", "parametre_site"};
 }();
 
 namespace {
@@ -208,8 +210,17 @@ QList<int> NotesExportees() {
     return notes;
 }
 
+// The described site setting that "parametre_site" edits from the options window.
+const QString SoakSetting = QStringLiteral("SoakParametre");
+
+void prepareSettings() {
+    Execute("INSERT INTO parametre (idparam, nomparam, descparam, typeparam, valeurparam) VALUES (9001, ?, 'Paramètre du soak', '2', 'départ')",
+            {SoakSetting});
+}
+
 void Prepare(int rounds, const QString& exportFolder) {
     const KorvaneData::lockcheck::Pause setUp;  // the shared rows as the run finds them: no action of the program
+    prepareSettings();
     Execute("INSERT INTO depot (iddepot, nomdepot, cellules) VALUES (20, 'Soak', 'C1,C2')");
     for (int id : {SharedMp, BatchMps[0], BatchMps[1], BatchMps[2]}) {
         Execute("INSERT INTO mp (idmp, nommp) VALUES (?, ?)", {id, QStringLiteral("Soak MP %1").arg(id)});
@@ -675,11 +686,51 @@ Outcome requirementThroughCard(qint32 idclient, int round, const QString& title 
     return o;
 }
 
+// A clerk's "Ajouter" of a value the table keeps once (a depot's name, a
+// label model's name), the same on each workstation of a round, and the
+// options window's double-click on the soak's site setting, written from the
+// value its list showed. Nothing when the kind is none of these.
+std::optional<Outcome> addsAndSettings(const QString& kind, int round, int ws) {
+    Outcome o;
+    if (kind == "ajout_depot") {
+        // The depot editor's dialog as it opens (its next number), a name typed, OK.
+        const RawMaterials::RefTable& t = RawMaterials::Editor(QStringLiteral("FrmDepot"));
+        QVariantList values;
+        for (const RawMaterials::DialogField& f : RawMaterials::DialogFields(t, true, nullptr)) values << f.value;
+        values[1] = QStringLiteral("Soak ajout %1").arg(round % 20);
+        values[2] = RawMaterials::FillColours().value(1);
+        values[3] = QStringLiteral("Standard");
+        userReads();
+        o.done = actQuiet("FrmDepot.BtnAjouter_Click", [&] { RawMaterials::Add(t, values); });
+        o.key = values[1].toString();
+    } else if (kind == "ajout_modele") {
+        // The label models' "Ajouter", the name typed in its box.
+        const QString name = QStringLiteral("SoakAjout") + QChar(u'A' + round % 20);
+        userReads();
+        o.done = actQuiet("FrmModeleEtiquette.BtnAjouter_Click", [&] { Documents::AjouterModele(name); });
+        o.key = name;
+    } else if (kind == "parametre_site") {
+        // The options window's list of site settings, then the soak's one edited from what it shows.
+        QString read;
+        Maintenance::ReadSiteParams([&](const Maintenance::SiteParamRow& row) {
+            if (row.name == SoakSetting) read = row.stored;
+        });
+        userReads();
+        const QString typed = QStringLiteral("p%1 r%2").arg(ws).arg(round);
+        o.done = actQuiet("FrmKorvaneOptions.LstSite_DblClick", [&] { Maintenance::SaveSiteValue(SoakSetting, read, typed); });
+        o.key = typed;
+    } else {
+        return std::nullopt;
+    }
+    return o;
+}
+
 }  // namespace
 
 Outcome RunOne(const QString& kind, int round, int ws) {
     Outcome o;
     const QDateTime now = KorvaneFunctions::SysClock().now();
+    if (const std::optional<Outcome> mine = addsAndSettings(kind, round, ws)) return *mine;
     if (kind == "bl_fenetre") {
         // Trip editors opened on the round's trip: two make the client's note
         // ("Créer BL"), one takes its only load off, one sets its weighed
@@ -1218,7 +1269,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         values[1] = QStringLiteral("Soak %1 p%2").arg(round).arg(ws);
         userReads();
         const qsizetype boxes = fakeUi()->boxes.size();
-        o.done = act("FrmCamion.BtnModifier_Click", [&] { RawMaterials::Change(t, values, &*shown); }) && fakeUi()->boxes.size() == boxes;
+        o.done = act("FrmCamion.BtnModifier_Click", [&] { RawMaterials::Change(t, values, *shown); }) && fakeUi()->boxes.size() == boxes;
     } else if (kind == "impression_bl") {
         // The print dialog loaded on the note, then its OK: the date and models written.
         const qint32 idbl = FirstExportBl + round;
@@ -1241,6 +1292,11 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         card.nommp = QStringLiteral("Soak MP %1").arg(CardMp);
         card.densite = QStringLiteral("1");
         card.depots = QList<qint32>{20, RefDepot(round)};
+        // As the card's window: decided from the card as it opened.
+        const std::optional<RawMaterials::MPCardData> shown = RawMaterials::LireMP(CardMp);
+        if (!shown) return o;
+        card.decided = shown->decided;
+        userReads();
         RawMaterials::EnregistrerMP(CardMp, card);
         o.done = true;
         o.key = QString::number(RefDepot(round));
@@ -1527,6 +1583,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         in.codefacturecontrat = f->codefacturecontrat;
         in.codeformulation = f->codeformulation;
         in.codeean = f->codeean;
+        in.decided = f->decided;  // the editor's save decides from the formula as it showed it
         in.cdc = f->cdc;
         in.depots = f->depots;
         in.lignes = f->lignes;

@@ -189,7 +189,11 @@ struct Outcome {
 // "suppression_cdc": cahier des charges RefCdc(round) deleted in its editor
 // (even workstations) or ticked on client CdcClient's card (odd ones);
 // "modification_camion": truck RefCamion(round) renamed in its editor, as the
-// list showed it; "impression_bl": the print dialog's OK on note
+// list showed it; "ajout_depot", "ajout_modele": a depot named "Soak ajout
+// <round mod 20>", a label model "SoakAjout<letter of round mod 20>", added by
+// every workstation of the round; "parametre_site": the soak's site setting
+// edited from the options window's list as it showed it;
+// "impression_bl": the print dialog's OK on note
 // FirstExportBl + round, its date and models written as the dialog loaded it;
 // "liste_mp": the terminal's raw-material list forced (even) or sent (odd),
 // its key timed) on

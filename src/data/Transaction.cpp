@@ -232,6 +232,7 @@ constexpr RankedTable Ranks[] = {
     {"commande_pesee", 4, "commande_produit"}, {"commande_fab", 4, "commande_produit"},
     {"commande", 5, "commande"},
     {"fab", 6, "fab"}, {"fab_formule", 6, "fab"}, {"fab_mp", 6, "fab"}, {"fab_mp_pesee", 6, "fab"},
+    {"pesee_melangeuse", 6, "fab"},  // the terminal's journal, by its lot: what it records is analysed into that batch
     {"mp", 7, "mp"}, {"stock_serie", 7, "mp"}, {"stock_op", 7, "mp"}, {"stock_cumul", 7, "mp"},
     {"stock_cumul_cellule", 7, "mp"}, {"stock_entree", 7, "mp"}, {"stock_depot", 7, "mp"}, {"mp_compo", 7, "mp"},
     {"mp_compo_version", 7, "mp"}, {"mp_val", 7, "mp"}, {"mp_val_version", 7, "mp"},

@@ -85,11 +85,28 @@ const QStringList& ColonnesModele() {
     return columns;
 }
 
+QString MessageModeleExistant(const QString& nom) {
+    return QStringLiteral("Le modèle d'étiquette « %1 » existe déjà : il n'a pas été ajouté une seconde fois.").arg(nom);
+}
+
+QString MessageModeleAjouteAilleurs(const QString& nom) {
+    return QStringLiteral("Un autre poste vient d'ajouter le modèle d'étiquette « %1 » : il n'a pas été ajouté une seconde fois.").arg(nom);
+}
+
 bool AjouterModele(const QString& reponse) {
     return Trap("AppPrint.AjouterModele", Propagate, {reponse}, [&] {
         const QString nom = KorvaneFunctions::CleanAccents(reponse);
         if (nom.isEmpty()) return false;
-        KorvaneData::Execute(QStringLiteral("INSERT INTO modele_eti (nommodele) VALUES (?);"), {nom});
+        // A model is found by its name, which the table keeps once: one already
+        // there is told, and another workstation adding the same name at once
+        // makes this insert wait, then fail; run again, it finds theirs.
+        KorvaneData::RetryOnConflict([&](int attempt) {
+            KorvaneData::Transaction t;
+            if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM modele_eti WHERE nommodele = ?"), {nom}) > 0)
+                KorvaneData::RefusAutrePoste(attempt == 0 ? MessageModeleExistant(nom) : MessageModeleAjouteAilleurs(nom));
+            KorvaneData::Execute(QStringLiteral("INSERT INTO modele_eti (nommodele) VALUES (?);"), {nom});
+            t.Commit();
+        }, KorvaneData::OnDuplicate::Retry);
         return true;
     });
 }

@@ -55,8 +55,11 @@ const QStringList& ColonnesModele();
 
 // Adds a model named by the answer with its accented lower-case letters made
 // plain; nothing for an empty result. Yes when a model was added. A name
-// already taken is refused by the database (a failure).
+// already held, or added meanwhile by another workstation, refuses the add
+// (KorvaneData::RefusAutrePoste: one information box).
 bool AjouterModele(const QString& reponse);
+QString MessageModeleExistant(const QString& nom);
+QString MessageModeleAjouteAilleurs(const QString& nom);
 // The identifier and the columns of ColonnesModele, as texts (NULL as '');
 // none when the model is gone.
 std::optional<QStringList> LireModele(qint32 idmodeleeti);

@@ -42,6 +42,7 @@ namespace {
 
 constexpr int KeyRole = Qt::UserRole;
 constexpr int KindRole = Qt::UserRole + 1;
+constexpr int StoredRole = Qt::UserRole + 2;  // the value as read, which an edit is decided from
 
 struct Switch {
     QCheckBox* FrmKorvaneOptions::*box;
@@ -202,6 +203,7 @@ void FrmKorvaneOptions::fillSiteList() {
         auto* item = new QTreeWidgetItem(LstSite, {row.label, row.shown});
         item->setData(0, Qt::UserRole, row.name);
         item->setData(0, KindRole, row.kind);
+        item->setData(0, StoredRole, row.stored);
         item->setIcon(0, FrmKorvaneOptions::StatusIcon(KorvaneFunctions::IconSearch));
     });
 }
@@ -262,8 +264,16 @@ void FrmKorvaneOptions::LstSite_DblClick() {
         KorvaneFunctions::ShowModal(dlg);
         if (!dlg.OK()) return;
         const Maintenance::SiteParamEdit edit = Maintenance::EditedSiteValue(kind, dlg.Value(1));
+        try {
+            Maintenance::SaveSiteValue(row->data(0, KeyRole).toString(), row->data(0, StoredRole).toString(), edit.stored);
+        } catch (...) {
+            // Refused (another workstation's value) or failed: the list shows what is stored, for the next edit to start from.
+            LstSite->clear();
+            fillSiteList();
+            throw;
+        }
         row->setText(1, edit.shown);
-        KorvaneData::SetBaseOption(row->data(0, KeyRole).toString(), edit.stored);
+        row->setData(0, StoredRole, edit.stored);
     });
 }
 

@@ -4,6 +4,8 @@
 #include "base/TextUtils.h"
 #include "data/DateTexts.h"
 #include "data/SqlRunner.h"
+#include "data/Transaction.h"
+#include "base/ErrorHandler.h"
 
 #include <QScopeGuard>
 
@@ -39,7 +41,8 @@ void ReadSiteParams(const std::function<void(const SiteParamRow&)>& add) {
         row.name = rs.Field(QStringLiteral("nomparam")).toString();
         row.label = rs.Field(QStringLiteral("descparam")).toString();
         row.kind = rs.Field(QStringLiteral("typeparam")).toString().trimmed();
-        row.shown = ShownSiteValue(row.kind, rs.Field(QStringLiteral("valeurparam")).toString());
+        row.stored = rs.Field(QStringLiteral("valeurparam")).toString();
+        row.shown = ShownSiteValue(row.kind, row.stored);
         add(row);
         rs.MoveNext();
     }
@@ -60,6 +63,24 @@ SiteParamEdit EditedSiteValue(const QString& kind, const QVariant& entered) {
         return {CStr(when), KorvaneData::DateToStr(when, kind == QLatin1String("5") ? 8 : 12)};
     }
     return {entered.toString(), entered.toString()};
+}
+
+void SaveSiteValue(const QString& name, const QString& read, const QString& value) {
+    Trap("Maintenance.SaveSiteValue", Propagate, {name, value}, [&] {
+        KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            if (!KorvaneData::LockRow(QStringLiteral("parametre"), QStringLiteral("nomparam"), name))
+                KorvaneData::RefusAutrePoste(SiteValueGoneText);
+            // The row the site reads (a key held twice: the first), as the window listed it.
+            KorvaneData::RecordSet rs = KorvaneData::OpenReq(
+                QStringLiteral("SELECT valeurparam FROM parametre WHERE nomparam = ? ORDER BY idparam"), {name});
+            const QString now = rs.Eof() ? QString() : rs.Field(0).toString();
+            KorvaneData::CloseRs(rs);
+            if (now != read) KorvaneData::RefusAutrePoste(SiteValueChangedText);
+            KorvaneData::Execute(QStringLiteral("UPDATE parametre SET valeurparam = ? WHERE nomparam = ?"), {value, name});
+            t.Commit();
+        });
+    });
 }
 
 }  // namespace Maintenance

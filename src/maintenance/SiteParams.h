@@ -13,6 +13,7 @@ struct SiteParamRow {
     QString label;  // descparam
     QString kind;   // typeparam, compared as text
     QString shown;  // the value as the column "Valeur" shows it
+    QString stored; // valeurparam as read: what an edit of the row is decided from
 };
 
 // The stored value as shown for its kind. A whole or decimal value that is
@@ -29,6 +30,15 @@ struct SiteParamEdit {
 };
 // What an entry confirmed in the dialog shows and stores, by kind.
 SiteParamEdit EditedSiteValue(const QString& kind, const QVariant& entered);
+
+// Stores `value` in the setting `name` as the window edited it from `read`
+// (its value as listed): under the row's lock the value is read again, and
+// when another workstation changed or removed it meanwhile nothing is
+// written and the save is refused (KorvaneData::RefusAutrePoste).
+void SaveSiteValue(const QString& name, const QString& read, const QString& value);
+inline const QString SiteValueChangedText =
+    QStringLiteral("Un autre poste vient de modifier ce paramètre : votre valeur n'a pas été enregistrée.");
+inline const QString SiteValueGoneText = QStringLiteral("Ce paramètre vient d'être supprimé par un autre poste.");
 
 }  // namespace Maintenance
 

@@ -190,7 +190,7 @@ void FrmRefTable::runDialog(bool adding) {
         dlg.SetSave([&] {
             values = typed();
             try {
-                saved = adding ? Add(m_table, values) : Change(m_table, values, shown ? &*shown : nullptr);
+                saved = adding ? Add(m_table, values) : shown && Change(m_table, values, *shown);
             } catch (const KorvaneFunctions::Refusal& r) {
                 // Another workstation changed or deleted the row: the dialog's
                 // values are of a row that is no more, told once, the list read again.

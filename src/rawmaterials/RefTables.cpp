@@ -96,21 +96,62 @@ QList<std::pair<QString, QVariant>> boundValues(const RefTable& t, const QVarian
 }
 }  // namespace
 
+namespace {
+// The values the new row would take that the table keeps once (a typed key,
+// a column under a unique index of its own), each with the label it was typed under.
+struct OnceValue {
+    QString column;
+    QVariant value;
+    QString label;
+};
+QList<OnceValue> onceValues(const RefTable& t, const QVariantList& values, const QList<std::pair<QString, QVariant>>& row) {
+    QList<OnceValue> out;
+    const auto labelOf = [&](int field) { return t.fields.value(field - 1).label; };
+    if (const KorvaneData::schema::Table* table = KorvaneData::schema::ProjectSchema().table(t.table))
+        for (const KorvaneData::schema::Index& index : table->indexes) {
+            if (!index.unique || index.columns.size() != 1) continue;
+            for (qsizetype i = 0; i < row.size(); ++i)
+                if (row[i].first.compare(index.columns.first(), Qt::CaseInsensitive) == 0)
+                    out << OnceValue{row[i].first, row[i].second, labelOf(t.bindings.value(i).field)};
+        }
+    // The number typed last: the dialog offers the next one, which two workstations adding at once both read.
+    if (t.insertWritesKey) out << OnceValue{t.key, keyOf(values.value(0)), labelOf(1)};
+    return out;
+}
+}  // namespace
+
 bool Add(const RefTable& t, const QVariantList& values) {
     if (!requiredFilled(t, values)) return false;
     const QList<std::pair<QString, QVariant>> row = boundValues(t, values);
-    KorvaneData::RetryOnConflict([&](int) {
+    const QList<OnceValue> once = onceValues(t, values, row);
+    KorvaneData::RetryOnConflict([&](int attempt) {
         // The rows it names held (a manufacturer, a list) until it is written.
         KorvaneData::Transaction tr;
         KorvaneData::HoldReferencesOrRefuse(t.table, row);
+        // A value kept once and already there: told as such, never as the
+        // engine's refusal. Two workstations adding it at once: the second's
+        // insert waits on the first's, which takes it; run again, it finds it here.
+        for (const OnceValue& v : once)
+            if (KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(t.table, v.column), {v.value}) > 0)
+                KorvaneData::RefusAutrePoste(attempt == 0 ? ValueTakenText(v.label, KorvaneFunctions::CStr(v.value))
+                                                          : ValueTakenMeanwhileText(v.label, KorvaneFunctions::CStr(v.value)));
         KorvaneData::RecordSet rs = KorvaneData::InsertReq(t.table);
         if (t.insertWritesKey) rs.SetField(t.key, keyOf(values.value(0)));
         for (const auto& [column, value] : row) rs.SetField(column, value);
         rs.Update();
         KorvaneData::CloseRs(rs);
         tr.Commit();
-    });
+    }, KorvaneData::OnDuplicate::Retry);
     return true;
+}
+
+QString ValueTakenText(const QString& label, const QString& value) {
+    return QStringLiteral("%1 « %2 » est déjà celui d'un autre élément : rien n'a été ajouté.").arg(label, value);
+}
+
+QString ValueTakenMeanwhileText(const QString& label, const QString& value) {
+    return QStringLiteral("Un autre poste vient d'ajouter un élément de même %1 (« %2 ») : le vôtre n'a pas été ajouté.")
+        .arg(label.toLower(), value);
 }
 
 namespace {
@@ -122,7 +163,7 @@ std::optional<Row> listedRow(const RefTable& t, const Row& like) {
 }
 }  // namespace
 
-bool Change(const RefTable& t, const QVariantList& values, const Row* shown) {
+bool Change(const RefTable& t, const QVariantList& values, const Row& shown) {
     if (!requiredFilled(t, values)) return false;
     const QList<std::pair<QString, QVariant>> row = boundValues(t, values);
     QStringList sets;
@@ -137,11 +178,9 @@ bool Change(const RefTable& t, const QVariantList& values, const Row* shown) {
         // A row deleted meanwhile is not told changed; one changed meanwhile
         // is not overwritten with what the dialog started from.
         if (!KorvaneData::LockRow(t.table, t.key, params.last())) KorvaneData::RefusAutrePoste(RowGoneText);
-        if (shown) {
-            const std::optional<Row> now = listedRow(t, *shown);
-            if (!now) KorvaneData::RefusAutrePoste(RowGoneText);
-            if (now->cells != shown->cells) KorvaneData::RefusAutrePoste(RowChangedText);
-        }
+        const std::optional<Row> now = listedRow(t, shown);
+        if (!now) KorvaneData::RefusAutrePoste(RowGoneText);
+        if (now->cells != shown.cells) KorvaneData::RefusAutrePoste(RowChangedText);
         KorvaneData::HoldReferencesOrRefuse(t.table, row);
         KorvaneData::Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(t.table, sets.join(QStringLiteral(", ")), t.key),
                              params);

@@ -150,12 +150,19 @@ QList<DialogField> DialogFields(const RefTable& t, bool adding, const Row* selec
 // Writes what the confirmed dialog holds (values by field, from index 0 for
 // field 1). False when a required value is empty or the table's check
 // refuses the values: nothing is written.
+// A value the table keeps once (a typed key, a name or code under a unique
+// index) already there refuses the add (KorvaneData::RefusAutrePoste), read
+// again when another workstation's add of the same value went first.
 bool Add(const RefTable& t, const QVariantList& values);
+QString ValueTakenText(const QString& label, const QString& value);
+QString ValueTakenMeanwhileText(const QString& label, const QString& value);
 // The change is decided from the row as the list showed it (`shown`): under
 // the row's lock it is listed again, and when another workstation deleted or
 // changed it meanwhile nothing is written and the save is refused
-// (KorvaneData::RefusAutrePoste). Without `shown`, only a row gone refuses.
-bool Change(const RefTable& t, const QVariantList& values, const Row* shown = nullptr);
+// (KorvaneData::RefusAutrePoste). A row's flags that gate later actions (a
+// truck's or a cahier des charges' full emptying, a truck shown) are thus
+// never written over unseen.
+bool Change(const RefTable& t, const QVariantList& values, const Row& shown);
 inline const QString RowChangedText =
     QStringLiteral("Un autre poste vient de modifier cet élément : vos modifications n'ont pas été enregistrées.");
 // What stops the deletion of the selected row among rowCount rows, if anything.

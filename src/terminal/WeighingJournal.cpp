@@ -281,7 +281,12 @@ bool TraitementPesees(const QString& journal, const QString& file) {
                     stopped = true;
                     break;
                 }
-                storeRecord(*r);
+                {
+                    // Each record with the marker past it is whole by itself: a
+                    // transfer cut short keeps the records taken, and the next asks the rest.
+                    const KorvaneFunctions::OwnAction eachRecord;
+                    storeRecord(*r);
+                }
                 compteur = r->intpesee;
             }
             journalProgress(double(i) / double(pieces.size()) * 100.0);

@@ -477,14 +477,17 @@ constexpr const char* kWalkedReferenceAndOffice[] = {"src/maintenance", "src/exc
 
 // clang-format off
 const Action kReferenceTableWindow[] = {
-    {"FrmRefTable::BtnAjouter_Click", Decided::Nothing, nullptr, "a new row, decided from nothing shown; the rows it names held until it is written"},
+    {"FrmRefTable::BtnAjouter_Click", Decided::Rechecks, "Add",
+     "a value the table keeps once (a depot's name or number, an EAN quantity code) not held yet, counted again in the add's transaction "
+     "and once more after another workstation's add of it went first; the rows it names held until it is written"},
     {"FrmRefTable::BtnModifier_Click", Decided::Rechecks, "Change",
      "the row as the list showed it (every column), listed again under its lock; refused when another workstation deleted or changed it"},
     {"FrmRefTable::BtnSupprimer_Click", Decided::Rechecks, "Delete",
      "the row locked, its uses counted again (the table's guard) and the question the user answered asked again: a use or link added meanwhile refuses"},
     {"FrmRefTable::Lst_DblClick", Decided::Nothing, nullptr, "BtnModifier_Click"},
     {"FrmRefTable::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
-    {"FrmCommercial::BtnAjouter_Click", Decided::Nothing, nullptr, "a new representative, decided from nothing shown"},
+    {"FrmCommercial::BtnAjouter_Click", Decided::Nothing, nullptr,
+     "a new representative: a new row under its own new number; its name is not kept once (two alike are allowed) and its models are texts, not rows"},
     {"FrmCommercial::BtnModifier_Click", Decided::Rechecks, "ModifierCommercial",
      "the representative as the list showed it (name, models, phone), read again under its lock; refused when deleted or changed"},
     {"FrmCommercial::BtnSupprimer_Click", Decided::Rechecks, "SupprimerCommercial",
@@ -505,8 +508,8 @@ const Action kMaintenanceWindows[] = {
     {"FrmKorvaneAbout::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
     {"FrmKorvaneOptions::Btns_Click", Decided::Nothing, nullptr, kField},
     {"FrmKorvaneOptions::LstPrinters_DblClick", Decided::Nothing, nullptr, kField},
-    {"FrmKorvaneOptions::LstSite_DblClick", Decided::Nothing, nullptr,
-     "one site setting written as typed: the value shown is only where the typing starts, no action decides from it"},
+    {"FrmKorvaneOptions::LstSite_DblClick", Decided::Rechecks, "SaveSiteValue",
+     "the setting's value as the list showed it, read again under its row's lock; refused when another workstation changed or removed it"},
     {"FrmKorvaneOptions::BtnOK_Click", Decided::Nothing, nullptr, kOwnSetting},
     {"FrmKorvaneOptions::BtnFermer_Click", Decided::Nothing, nullptr, "closes"},
     {"FrmKorvaneSupport::BtnActualiser_Click", Decided::Nothing, nullptr, "reads the messages again"},
@@ -551,7 +554,8 @@ const Action kDocumentWindows[] = {
     {"FrmImprimerBL::CmbFabricant_Change", Decided::Nothing, nullptr, kField},
     {"FrmImprimerBL::CmbComplement_Change", Decided::Nothing, nullptr, kField},
     {"FrmImprimerBL::CmbModeEmploi_Change", Decided::Nothing, nullptr, kField},
-    {"FrmModeleEtiquette::BtnAjouter_Click", Decided::Nothing, nullptr, "a new label model, decided from nothing shown"},
+    {"FrmModeleEtiquette::BtnAjouter_Click", Decided::Rechecks, "AjouterModele",
+     "the name typed not held by a model yet (the table keeps it once), counted in the add's transaction and again after another workstation's add of it went first"},
     {"FrmModeleEtiquette::BtnModifier_Click", Decided::Rechecks, "ModifierModele",
      "the model as the dialog read it, read again under its lock; refused when another workstation changed it"},
 };
@@ -570,7 +574,8 @@ const Action kLabelWindows[] = {
 const Action kValueListWindow[] = {
     {"FrmListes::CmbNom_Click", Decided::Nothing, nullptr, kField},
     {"FrmListes::LstListe_Click", Decided::Nothing, nullptr, kField},
-    {"FrmListes::BtnAjout_Click", Decided::Nothing, nullptr, "a new value of the list chosen, as typed: decided from nothing shown"},
+    {"FrmListes::BtnAjout_Click", Decided::Nothing, nullptr,
+     "a new value of the list chosen, as typed: a list may hold a value twice (both shown, one taken off at a time), and its list is a row of the seed, never deleted"},
     {"FrmListes::BtnSuppr_Click", Decided::Nothing, nullptr,
      "one value of the list with the text typed taken off, found by that text when it acts: one another workstation took off leaves nothing to take"},
 };

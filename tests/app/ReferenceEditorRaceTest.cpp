@@ -8,9 +8,11 @@
 #include "WorkstationWork.h"
 
 #include "base/Conflict.h"
+#include "base/KvError.h"
 #include "clients/ClientFile.h"
 #include "data/Transaction.h"
 #include "documents/DeliveryNotePrinting.h"
+#include "documents/PrintModels.h"
 #include "rawmaterials/RefTables.h"
 
 namespace {
@@ -41,6 +43,21 @@ protected:
         for (const RawMaterials::Row& r : RawMaterials::ListRows(RawMaterials::Editor("FrmCamion")))
             if (r.cells.value(0) == QString::number(qvws::RefCamion(round))) return r;
         return std::nullopt;
+    }
+    // The refusal a save raises or, from a procedure that traps it, the one
+    // box it showed; "" when it wrote.
+    QString told(const std::function<void()>& save) {
+        const qsizetype shown = ui->boxes.size();
+        try {
+            save();
+        } catch (const KorvaneFunctions::Refusal& r) {
+            return r.description();
+        } catch (const KorvaneFunctions::KvError& e) {
+            if (e.number() != KorvaneFunctions::Err::RefusalShown) throw;
+            EXPECT_EQ(ui->boxes.size(), shown + 1);
+            return ui->boxes.value(shown).text;
+        }
+        return QString();
     }
     // The dialog's values for the truck as listed, its name typed anew.
     static QVariantList renamed(const RawMaterials::Row& shown, const QString& name) {
@@ -100,7 +117,7 @@ TEST_P(ReferenceEditorRaceTest, TruckChangedOrDeletedSinceTheEditorListedIt) {
         const QString other = runOther(c.other, 1, round);
         ASSERT_TRUE(other.startsWith("OK")) << other.toStdString();
         const QString before = KorvaneData::GetStringValue("SELECT nomcamion FROM camion WHERE idcamion = ?", QString(), {qvws::RefCamion(round)});
-        EXPECT_EQ(refusalOf([&] { RawMaterials::Change(t, renamed(*shown, "Ici"), &*shown); }), c.told);
+        EXPECT_EQ(refusalOf([&] { RawMaterials::Change(t, renamed(*shown, "Ici"), *shown); }), c.told);
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM camion WHERE idcamion = ?", {qvws::RefCamion(round)}), c.trucksLeft);
         EXPECT_EQ(KorvaneData::GetStringValue("SELECT nomcamion FROM camion WHERE idcamion = ?", QString(), {qvws::RefCamion(round)}), before);
         ++round;
@@ -124,6 +141,47 @@ TEST_P(ReferenceEditorRaceTest, NotePrintedAfterAnotherWorkstationInvoicedIt) {
     EXPECT_EQ(refusalOf([&] { Documents::EnregistrerBL(idbl, QDateTime(QDate(2031, 1, 2), QTime(3, 4)), "Standard", "Standard", Documents::DecisionBL(idbl)); }),
               QString());
     EXPECT_EQ(KorvaneData::GetStringValue("SELECT dateheurebl FROM bl WHERE idbl = ?", QString(), {idbl}), QString("203101020304"));
+}
+
+// A value the table keeps once (a depot's name, a label model's name), added
+// by two workstations at once: one row, and the second is told in French that
+// the other's add went first, not the engine's refusal of a duplicate nor a
+// number "taken"; added when it was already there, the add says so.
+TEST_P(ReferenceEditorRaceTest, ValueKeptOnceAddedByTwoWorkstations) {
+    const RawMaterials::RefTable& depots = RawMaterials::Editor("FrmDepot");
+    const auto depotValues = [&](const QString& name) {
+        QVariantList values;
+        for (const RawMaterials::DialogField& f : RawMaterials::DialogFields(depots, true, nullptr)) values << f.value;
+        values[1] = name;
+        values[2] = RawMaterials::FillColours().value(1);
+        values[3] = QStringLiteral("Standard");
+        return values;
+    };
+    struct Case {
+        const char* other;  // the other workstation's add of the same value (round 0)
+        QString value;
+        std::function<void()> ours;
+        QString count;      // the rows holding the value
+        QString toldOther;  // what the other reads when ours went first
+        QString toldUs;     // what we read when the other's went first
+    };
+    const QString depot = QStringLiteral("Soak ajout 0"), model = QStringLiteral("SoakAjoutA");
+    const Case cases[] = {
+        {"ajout_depot", depot, [&] { RawMaterials::Add(depots, depotValues(depot)); }, "SELECT COUNT(*) FROM depot WHERE nomdepot = ?",
+         RawMaterials::ValueTakenMeanwhileText("Nom", depot), RawMaterials::ValueTakenText("Nom", depot)},
+        {"ajout_modele", model, [&] { Documents::AjouterModele(model); }, "SELECT COUNT(*) FROM modele_eti WHERE nommodele = ?",
+         Documents::MessageModeleAjouteAilleurs(model), Documents::MessageModeleExistant(model)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.other);
+        // Ours holds its new row uncommitted while the other adds the same value: the other waits, then is refused.
+        const QString other = interleaved(c.other, [&] { EXPECT_EQ(told(c.ours), QString()); });
+        EXPECT_TRUE(other.startsWith("REFUSED") && other.contains(c.toldOther)) << other.toStdString();
+        EXPECT_EQ(GetCount(c.count, {c.value}), 1);
+        // Added again once it is there: refused with what holds it, nothing written.
+        EXPECT_EQ(told(c.ours), c.toldUs);
+        EXPECT_EQ(GetCount(c.count, {c.value}), 1);
+    }
 }
 
 QV_SERVER_TEST_SUITE(ReferenceEditorRaceTest);

@@ -49,6 +49,7 @@ protected:
             card.nommp = QStringLiteral("Soak MP %1").arg(qvws::CardMp);
             card.densite = "1";
             card.depots = QList<qint32>{20, qvws::RefDepot(round)};
+            card.decided = RawMaterials::LireMP(qvws::CardMp)->decided;  // as the card's window opened
             RawMaterials::EnregistrerMP(qvws::CardMp, card);
         } else if (form == "FrmCompo") {
             EXPECT_TRUE(RawMaterials::AjouterLigneCompo(qvws::CompoMp, QString(), qvws::RefCompoName(round), "5"));

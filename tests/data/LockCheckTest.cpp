@@ -86,7 +86,7 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
          [] {
              LockRow("commande_produit", "idproduit", 1);
              LockRow("commande", "idcommande", 1);
-             programWrites("UPDATE mp SET afficher = '1' WHERE idmp = 2");
+             programWrites("UPDATE mp SET dlc = '1' WHERE idmp = 2");
              LockRow("contrat_client", "idcontrat", 1);
              programWrites("UPDATE contrat_client SET prixcontrat = '12' WHERE idcontrat = 1");
          },
@@ -198,7 +198,7 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
         {"a trip read, then another owner written", true,
          [] {
              programReads("SELECT statutplanning FROM planning WHERE idplanning = ?", {1});
-             programWrites("UPDATE mp SET afficher = '1' WHERE idmp = 2");
+             programWrites("UPDATE mp SET dlc = '1' WHERE idmp = 2");
          },
          {}},
         {"one action, two commits: a trip's boxes, then its archiving", false,
@@ -222,15 +222,15 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
                  programWrites(sql);
                  t.Commit();
              };
-             commit("UPDATE mp SET afficher = '1' WHERE idmp = 2");
+             commit("UPDATE mp SET dlc = '1' WHERE idmp = 2");
              const KorvaneFunctions::OwnAction step;
-             commit("UPDATE mp SET afficher = '0' WHERE idmp = 2");
+             commit("UPDATE mp SET dlc = '0' WHERE idmp = 2");
          },
          {}},
         {"a step of its own that commits twice", false,
          [] {
              const KorvaneFunctions::OwnAction step;
-             for (const char* sql : {"UPDATE mp SET afficher = '1' WHERE idmp = 2", "UPDATE mp SET afficher = '0' WHERE idmp = 2"}) {
+             for (const char* sql : {"UPDATE mp SET dlc = '1' WHERE idmp = 2", "UPDATE mp SET dlc = '0' WHERE idmp = 2"}) {
                  Transaction t;
                  programWrites(sql);
                  t.Commit();
@@ -254,10 +254,10 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
          [] {
              {
                  Transaction t;
-                 programWrites("UPDATE mp SET afficher = '1' WHERE idmp = 2");
+                 programWrites("UPDATE mp SET dlc = '1' WHERE idmp = 2");
                  t.Commit();
              }
-             programWrites("UPDATE mp SET afficher = '0' WHERE idmp = 2");
+             programWrites("UPDATE mp SET dlc = '0' WHERE idmp = 2");
          },
          {4}},
         {"a remaining quantity written, its account locked first", true,
@@ -289,11 +289,11 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
          {3}},
         {"two writes of one action outside a transaction", false,
          [] {
-             programWrites("UPDATE mp SET afficher = '0' WHERE idmp = 2");
+             programWrites("UPDATE mp SET dlc = '0' WHERE idmp = 2");
              programWrites("UPDATE commande_produit SET quantitepesee = 1 WHERE idproduit = 1");
          },
          {4}},
-        {"one write outside a transaction", false, [] { programWrites("UPDATE mp SET afficher = '0' WHERE idmp = 2"); }, {}},
+        {"one write outside a transaction", false, [] { programWrites("UPDATE mp SET dlc = '0' WHERE idmp = 2"); }, {}},
         {"the test's own setup, in any order", true,
          [] {
              Execute("UPDATE mp SET afficher = '1' WHERE idmp = 2");
@@ -310,7 +310,7 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
     found.clear();
     for (int i = 0; i < 2; ++i)
         KorvaneFunctions::Trap("LockCheckTest.procedure", KorvaneFunctions::Propagate, {},
-                               [] { programWrites("UPDATE mp SET afficher = '0' WHERE idmp = 2"); });
+                               [] { programWrites("UPDATE mp SET dlc = '0' WHERE idmp = 2"); });
     EXPECT_TRUE(found.isEmpty());
 }
 
@@ -363,6 +363,42 @@ TEST_P(LockCheckTest, StateIsNeverWrittenBlind) {
     ASSERT_TRUE(bl);
     ASSERT_EQ(bl->states.size(), 1);
     EXPECT_EQ(bl->states.first().column, "facture");
+}
+
+// Every declared state, written blind, is found; read under its row's lock
+// (its owner's for a table that belongs to one: a weighing record under its
+// batch), or named in the WHERE, it is not.
+TEST_P(LockCheckTest, EveryDeclaredStateIsFoundWrittenBlind) {
+    QStringList declared;
+    for (const schema::Table& t : schema::ProjectSchema().tables)
+        for (const schema::StateColumn& s : t.states) {
+            declared << t.name + "." + s.column;
+            SCOPED_TRACE((t.name + "." + s.column).toStdString());
+            EXPECT_FALSE(s.gates.isEmpty()) << "says nothing of what it gates";
+            const QString key = t.keyColumns().value(0);
+            const QString blind = QStringLiteral("UPDATE %1 SET %2 = '1' WHERE %3 = 0").arg(t.name, s.column, key);
+            EXPECT_EQ(rulesBrokenBy([&] { programWrites(blind); }), QList<int>{6});
+            EXPECT_EQ(rulesBrokenBy([&] { programWrites(blind); }, false), QList<int>{6});
+            const QString owner = LockOwner(t.name);
+            const schema::Table* ownerTable = schema::ProjectSchema().table(owner);
+            ASSERT_TRUE(ownerTable);
+            EXPECT_EQ(rulesBrokenBy([&] {
+                          LockRow(owner, ownerTable->keyColumns().value(0), 0);
+                          programReads(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 0").arg(s.column, t.name, key));
+                          programWrites(blind);
+                      }),
+                      QList<int>{});
+            EXPECT_EQ(rulesBrokenBy([&] {
+                          programWrites(QStringLiteral("UPDATE %1 SET %2 = '1' WHERE %3 = 0 AND %2 = '0'").arg(t.name, s.column, key));
+                      }),
+                      QList<int>{});
+        }
+    // The states that gate a later action: an analysed weighing record, a hidden formula or raw material among them.
+    for (const char* state : {"bl.facture", "planning.statutplanning", "pesee_melangeuse.statut", "formule.afficher", "mp.afficher"})
+        EXPECT_TRUE(declared.contains(QLatin1String(state))) << state;
+    // The journal belongs to its batch in the lock order: the batch's lock is the record's.
+    EXPECT_EQ(LockOwner("pesee_melangeuse"), "fab");
+    EXPECT_EQ(LockRank("pesee_melangeuse"), LockRank("fab"));
 }
 
 // A row naming its parent by a kept (guarded) reference: its insertion, or a

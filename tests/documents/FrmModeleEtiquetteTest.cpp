@@ -7,6 +7,7 @@
 #include "data/SqlRunner.h"
 #include "documents/FrmImprimerBL.h"
 #include "documents/FrmModeleEtiquette.h"
+#include "documents/PrintModels.h"
 #include "shell/CommandRegistry.h"
 #include "shell/Commands.h"
 #include "shell/Saisie.h"
@@ -98,13 +99,15 @@ TEST_P(FrmModeleEtiquetteTest, OpensAndAdds) {
     EXPECT_EQ(w->LstModeles->topLevelItem(0)->text(2), "Autre");
 }
 
-// A name already taken is refused by the table: one error box, the list as
-// it was. Delete does nothing.
+// A name already taken is refused: one information box that says so (not
+// the engine's refusal of a duplicate), the list as it was. Delete does nothing.
 TEST_P(FrmModeleEtiquetteTest, DuplicateNameAndDelete) {
     FrmModeleEtiquette* w = open();
     ui->inputs.push_back(QString("Standard"));
     w->BtnAjouter->click();
-    EXPECT_EQ(ui->boxes.size(), 1);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, Documents::MessageModeleExistant("Standard"));
+    EXPECT_NE(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM modele_eti"), 1);
     EXPECT_EQ(rows(w), QStringList({"1|Standard|Moulin Testard"}));
     w->BtnSupprimer->click();

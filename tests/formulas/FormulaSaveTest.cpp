@@ -35,6 +35,13 @@ protected:
         insertRow("fab_famille", {{"idfabfamille", 3}, {"nomfamille", "Granulés"}});
     }
 
+    // An existing formula's save as its editor calls it: decided from the
+    // formula as it opened (a test that shows another workstation's change gives its own).
+    static Formulas::SaveResult saveAsEditor(FormuleInput in) {
+        if (!in.nouvelle && in.decided.IsEmpty())
+            if (const std::optional<Formulas::FormuleData> shown = Formulas::LireFormule(in.noInt.toInt())) in.decided = shown->decided;
+        return Formulas::EnregistrerFormule(in);
+    }
     static FormuleInput typed(const QList<LigneCompo>& lignes) {
         FormuleInput in;
         in.nomformule = QStringLiteral("Vache 18");
@@ -149,7 +156,7 @@ TEST_P(FormulaSaveTest, RefusalsInOrderWriteNothing) {
         in.cdc = {"Bio"};
         in.depots = {"Silo Nord"};
         c.edit(in);
-        const Formulas::SaveResult r = Formulas::EnregistrerFormule(in);
+        const Formulas::SaveResult r = saveAsEditor(in);
         EXPECT_EQ(r.refus, c.refus) << c.what;
         EXPECT_EQ(counts(), QList<int>({0, 0, 0, 0, 0})) << c.what;
         if (c.refus == Refus::MPInconnue) {
@@ -159,7 +166,7 @@ TEST_P(FormulaSaveTest, RefusalsInOrderWriteNothing) {
     // A valid EAN passes; raw materials are found as the database compares names.
     FormuleInput in = typed({{"orge", "60"}, {"MAIS", "40"}});
     in.codeean = "3760120004254";
-    const Formulas::SaveResult r = Formulas::EnregistrerFormule(in);
+    const Formulas::SaveResult r = saveAsEditor(in);
     ASSERT_EQ(r.refus, Refus::Aucun);
     EXPECT_EQ(KorvaneData::ListFromReq("SELECT idmp FROM formule_mp ORDER BY idformulemp"), QVariantList({2, 4}));
 }
@@ -174,7 +181,7 @@ TEST_P(FormulaSaveTest, HeaderLinksAndVersions) {
     in.cdc = {"Bio", "Sans OGM", "Disparu"};
     in.depots = {"Dépôt principal", "Silo Nord"};
     in.modifierCompo = false;  // a new formula gets its first composition anyway
-    const Formulas::SaveResult first = Formulas::EnregistrerFormule(in);
+    const Formulas::SaveResult first = saveAsEditor(in);
     ASSERT_EQ(first.refus, Refus::Aucun);
     ASSERT_NE(first.idformulecompo, 0);
     const qint32 id = first.idformule;
@@ -194,7 +201,7 @@ TEST_P(FormulaSaveTest, HeaderLinksAndVersions) {
     in.cdc.clear();
     in.depots = {"Silo Nord"};
     in.lignes = {{"Inconnue", "100"}};
-    Formulas::SaveResult r = Formulas::EnregistrerFormule(in);
+    Formulas::SaveResult r = saveAsEditor(in);
     ASSERT_EQ(r.refus, Refus::Aucun);
     EXPECT_EQ(r.idformulecompo, 0);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM formule_compo WHERE idformule = ?", {id}), 1);
@@ -206,7 +213,7 @@ TEST_P(FormulaSaveTest, HeaderLinksAndVersions) {
     in.lignes = {{"Orge", "60"}, {"Soja", "40"}};
     in.modifierCompo = true;
     in.dateHeure = QDateTime(QDate(2025, 1, 2), QTime(8, 5));
-    r = Formulas::EnregistrerFormule(in);
+    r = saveAsEditor(in);
     ASSERT_EQ(r.refus, Refus::Aucun);
     EXPECT_GT(r.idformulecompo, first.idformulecompo);
     EXPECT_EQ(KorvaneData::GetFormuleCompoID(id), r.idformulecompo);
@@ -283,7 +290,7 @@ TEST_P(FormulaSaveTest, QuotesAndBackslashesRoundTrip) {
     in.nomformule = QStringLiteral("L'orge \\ d'hiver \\'");
     in.codefacture = QStringLiteral("A'\\B");
     in.codeformulation = QStringLiteral("\\\\x");
-    const qint32 id = Formulas::EnregistrerFormule(in).idformule;
+    const qint32 id = saveAsEditor(in).idformule;
     auto f = Formulas::LireFormule(id);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->nomformule, in.nomformule);
@@ -295,7 +302,7 @@ TEST_P(FormulaSaveTest, QuotesAndBackslashesRoundTrip) {
     in.noInt = QString::number(id);
     in.nomformule = QStringLiteral("\\'Vache'\\");
     in.codefacturecontrat = QStringLiteral("C\\'1");
-    ASSERT_EQ(Formulas::EnregistrerFormule(in).refus, Refus::Aucun);
+    ASSERT_EQ(saveAsEditor(in).refus, Refus::Aucun);
     f = Formulas::LireFormule(id);
     EXPECT_EQ(f->nomformule, in.nomformule);
     EXPECT_EQ(f->codefacturecontrat, in.codefacturecontrat);

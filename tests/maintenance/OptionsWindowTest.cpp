@@ -23,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -305,6 +307,49 @@ TEST_P(OptionsWindowTest, SiteSettingsByKind) {
     EXPECT_EQ(stored("TestEntier"), "-8");
     w.BtnFermer->click();
     EXPECT_EQ(stored("TestOuiNon"), "1");
+}
+
+// A setting as the list showed it, changed or removed by another workstation
+// before the edit is confirmed: nothing is written over it, one box says so,
+// and the list shows what the other workstation left.
+TEST_P(OptionsWindowTest, SiteSettingChangedElsewhereSinceItWasListed) {
+    writeSettingsFile("options.dat", "[Options]\n");
+    FrmKorvaneOptions w;
+    const auto editText = [&](const QString& key, const QString& typed) {
+        ui->dialogs.push_back([typed](QDialog& d) {
+            auto& s = dynamic_cast<Saisie&>(d);
+            s.TxtML(1)->setPlainText(typed);
+            s.BtnOK_Click();
+        });
+        doubleClick(w.LstSite, rowNamed(w.LstSite, key), &FrmKorvaneOptions::LstSite_DblClick, w);
+    };
+    struct Case {
+        const char* other;  // what the other workstation runs
+        const QString& told;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"UPDATE parametre SET valeurparam = 'du poste 2' WHERE nomparam = 'TestTexte'", Maintenance::SiteValueChangedText, "du poste 2"},
+        {"DELETE FROM parametre WHERE nomparam = 'TestTexte'", Maintenance::SiteValueGoneText, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.other);
+        ui->boxes.clear();
+        QSqlQuery other(secondConnection());
+        ASSERT_TRUE(other.exec(QString::fromUtf8(c.other))) << other.lastError().text().toStdString();
+        editText("TestTexte", "du poste 1");
+        EXPECT_EQ(stored("TestTexte"), QString::fromUtf8(c.left));
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text, c.told);
+        EXPECT_NE(ui->boxes[0].icon, KorvaneFunctions::MsgIcon::Critical);
+        if (QTreeWidgetItem* row = rowNamed(w.LstSite, "TestTexte")) {
+            EXPECT_EQ(row->text(1), QString::fromUtf8(c.left));
+            // Edited again from what it now shows, it is written.
+            editText("TestTexte", "du poste 1");
+            EXPECT_EQ(stored("TestTexte"), "du poste 1");
+            EXPECT_EQ(ui->boxes.size(), 1);
+        }
+    }
 }
 
 QV_DB_TEST_SUITE(OptionsWindowTest);

@@ -27,6 +27,14 @@ MPCardInput goodCard() {
     return c;
 }
 
+// The card's save as its window calls it: decided from the card as it opened
+// (a test that shows what another workstation did gives its own).
+void saveCard(qint32 idmp, MPCardInput c) {
+    if (c.decided.IsEmpty())
+        if (const std::optional<MPCardData> shown = LireMP(idmp)) c.decided = shown->decided;
+    EnregistrerMP(idmp, c);
+}
+
 // The checks run in this order and stop at the first failure; the card test
 // needs no database.
 TEST(MPCardChecks, FirstFailingFieldInOrder) {
@@ -210,7 +218,7 @@ TEST_P(MPCardTest, SaveWritesTheCard) {
     c.prix = " 123.5 ";
     c.quantiteresiduelle = " 12 ";
     c.densite = "0.65";
-    EnregistrerMP(2, c);
+    saveCard(2, c);
     const auto card = LireMP(2);
     EXPECT_EQ(card->nommp, "Orge brassicole ");
     EXPECT_FALSE(card->dlc);
@@ -230,7 +238,7 @@ TEST_P(MPCardTest, SaveWritesTheCard) {
     c.quantitesac = " 25 ";
     c.prix = "";
     c.quantiteresiduelle = "";
-    EnregistrerMP(2, c);
+    saveCard(2, c);
     EXPECT_EQ(column(2, "sacs"), "1");
     EXPECT_EQ(column(2, "quantitesac"), "25");
     EXPECT_EQ(column(2, "prix"), "");
@@ -273,14 +281,14 @@ TEST_P(MPCardTest, ResidualQuantityNoColumnHoldsIsRefused) {
     MPCardInput c = goodCard();
     c.nommp = "Orge";
     c.quantiteresiduelle = "40";
-    EnregistrerMP(2, c);
+    saveCard(2, c);
     // A fraction was stored rounded to another number: refused as well.
     for (const char* typed : {"n/a", "-5", "99999999999999", "12,4", "0x10"}) {
         c.nommp = "Orge changée";
         c.quantiteresiduelle = typed;
         ui->boxes.clear();
         try {
-            EnregistrerMP(2, c);
+            saveCard(2, c);
             ADD_FAILURE() << typed << ": saved";
         } catch (const KorvaneFunctions::KvError& e) {
             EXPECT_EQ(e.number(), KorvaneFunctions::Err::RefusalShown) << typed << ": " << e.what();
@@ -304,7 +312,7 @@ TEST_P(MPCardTest, DepotRowsFollowTheTicks) {
     MPCardInput c = goodCard();
 
     c.depots = QList<qint32>{1, 3};
-    EnregistrerMP(2, c);
+    saveCard(2, c);
     EXPECT_EQ(depotRows(2), (QStringList{"1:500", "3:0"}));
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM stock_depot WHERE idmp = 2 AND iddepot = 3 AND idstockserie IS NULL"), 1);
 
@@ -312,7 +320,7 @@ TEST_P(MPCardTest, DepotRowsFollowTheTicks) {
     // the card is refused whole, and says so.
     c.depots = QList<qint32>{1, 9};
     c.nommp = "Orge changée";
-    EXPECT_THROW(EnregistrerMP(2, c), KorvaneFunctions::KvError);
+    EXPECT_THROW(saveCard(2, c), KorvaneFunctions::KvError);
     ASSERT_FALSE(ui->boxes.isEmpty());
     EXPECT_TRUE(ui->boxes.last().text.contains("Le dépôt n°9 vient d'être supprimé par un autre poste : la fiche n'a pas été enregistrée."))
         << ui->boxes.last().text.toStdString();
@@ -322,12 +330,12 @@ TEST_P(MPCardTest, DepotRowsFollowTheTicks) {
 
     // A card without a depot list says nothing about the depots.
     c.depots = std::nullopt;
-    EnregistrerMP(2, c);
+    saveCard(2, c);
     EXPECT_EQ(depotRows(2), (QStringList{"1:500", "3:0"}));
 
     // Nothing ticked: the raw material leaves every depot.
     c.depots = QList<qint32>{};
-    EnregistrerMP(2, c);
+    saveCard(2, c);
     EXPECT_TRUE(depotRows(2).isEmpty());
     EXPECT_EQ(depotRows(3), (QStringList{"2:70"}));
 }

@@ -9,6 +9,7 @@
 #include "data/SqlRunner.h"
 #include "manufacturing/ManufacturingData.h"
 #include "rawmaterials/RefTables.h"
+#include "base/Conflict.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -104,7 +105,7 @@ TEST_P(RefTablesTest, AddAndChangeEveryEditor) {
         if (c.change.isEmpty()) continue;
         QVariantList change = c.change;
         change.prepend(added->cells.value(0));
-        ASSERT_TRUE(Change(t, change));
+        ASSERT_TRUE(Change(t, change, *added));
         const auto changed = rowWithKey(t, added->cells.value(0));
         ASSERT_TRUE(changed);
         EXPECT_EQ(withoutKey(*changed), c.changed);
@@ -115,6 +116,40 @@ TEST_P(RefTablesTest, AddAndChangeEveryEditor) {
     EXPECT_EQ(GetStringValue("SELECT typefabricant FROM fabricant WHERE nofabricant = 'FR1'", ""), "0");
     EXPECT_EQ(GetStringValue("SELECT couleurdepot FROM depot WHERE iddepot = 7", ""), "9");
     EXPECT_EQ(GetStringValue("SELECT afficherval FROM val WHERE diminutifval = 'MG2'", ""), "0");
+}
+
+// A value the table keeps once, added again: refused with the field it was
+// typed in and the value, nothing written; not the engine's refusal of a
+// duplicate, nor a number said taken by another workstation.
+TEST_P(RefTablesTest, ValueKeptOnceAddedAgainIsRefused) {
+    const QVariantList sud{"7", "Silo Sud", "Rouge", "Standard", "", "Fabricant", "", ""};
+    ASSERT_TRUE(Add(Editor("FrmDepot"), sud));
+    ASSERT_TRUE(Add(Editor("FrmFormuleCodeQuantite"), {"0", "5", "25"}));
+    struct Case {
+        const char* form;
+        QVariantList add;
+        QString told;
+        const char* held;  // the rows holding the value
+    };
+    const Case cases[] = {
+        {"FrmDepot", {"8", "Silo Sud", "Bleu clair", "Standard", "", "Fabricant", "", ""}, ValueTakenText("Nom", "Silo Sud"),
+         "SELECT COUNT(*) FROM depot WHERE nomdepot = 'Silo Sud'"},
+        {"FrmDepot", {"7", "Silo Nord", "Bleu clair", "Standard", "", "Fabricant", "", ""}, ValueTakenText("Identifiant", "7"),
+         "SELECT COUNT(*) FROM depot WHERE iddepot = 7"},
+        {"FrmFormuleCodeQuantite", {"0", "5", "50"}, ValueTakenText("Code", "5"), "SELECT COUNT(*) FROM formule_code_quantite WHERE code = '5'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        QString told;
+        try {
+            Add(Editor(c.form), c.add);
+        } catch (const KorvaneFunctions::Refusal& r) {
+            told = r.description();
+        }
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(GetCount(c.held), 1);
+    }
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM depot WHERE nomdepot = 'Silo Nord'"), 0);
 }
 
 // Names chosen in the dialog's lists are stored as their numbers.
@@ -190,7 +225,9 @@ TEST_P(RefTablesTest, TruckCapacitiesOnePerCompartmentInWholeKilograms) {
         EXPECT_EQ(GetCount("SELECT COUNT(*) FROM camion"), before + (c.accepted ? 1 : 0));
     }
     const qint32 id = GetCount("SELECT MAX(idcamion) FROM camion");
-    EXPECT_FALSE(Change(t, {QString::number(id), "Volvo", "2", "12 tonnes", 0, 1}));
+    const std::optional<Row> shown = rowWithKey(t, QString::number(id));
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(Change(t, {QString::number(id), "Volvo", "2", "12 tonnes", 0, 1}, *shown));
     EXPECT_EQ(GetStringValue(QString("SELECT capacites FROM camion WHERE idcamion = %1").arg(id), ""), "0");
 }
 
