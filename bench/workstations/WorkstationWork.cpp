@@ -54,17 +54,39 @@
 #include "base/UiServices.h"
 #include "base/ErrorHandler.h"
 #include "base/SettingsStore.h"
+#include "clients/FrmBoni.h"
 #include "clients/FrmClient.h"
+#include "clients/FrmCompte.h"
+#include "clients/FrmContrat.h"
+#include "clients/FrmEchange.h"
+#include "shell/Saisie.h"
 #include "planning/FrmPlanning.h"
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/FrmPlanningDetails.h"
+#include "planning/FrmPlannings.h"
+#include "planning/PlanningsCommandeFrame.h"
+#include "planning/PlanningsFabStockFrame.h"
+#include "planning/PlanningsFactureFrame.h"
 #include "planning/GridCell.h"
+#include "formulas/FormuleFrame.h"
+#include "formulas/FrmFormule.h"
+#include "orders/CommandeClientFrame.h"
+#include "orders/CommandeEnteteFrame.h"
+#include "orders/CommandeLigneFrame.h"
+#include "orders/FrmCommande.h"
+#include "orders/FrmCommandeOp.h"
+#include "rawmaterials/FrmMP.h"
+#include "rawmaterials/MPStocksFrame.h"
+#include "shell/ListUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QListWidget>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QDateTime>
@@ -230,10 +252,13 @@ void Prepare(int rounds, const QString& exportFolder) {
         Execute("INSERT INTO client (idclient, noclient, nomclient, idcommercial) VALUES (?, ?, ?, 1)",
                 {c, QStringLiteral("S%1").arg(c, 5, 10, QLatin1Char('0')), QStringLiteral("Client soak %1").arg(c)});
     }
-    // Formula 1: what the orders' lines are made of, drawn on contract 1 and earning bonus 1.
-    Execute("INSERT INTO formule (idformule, nomformule, idcomplement, idmodeemploi, boniformule) VALUES (?, 'Soak VL', 0, 0, '1')",
+    // Formula 1: what the orders' lines are made of (60 % of raw material 3, the exchange's
+    // cereal, 40 % of 4), drawn on contract 1 and exchange 1 and earning bonus 1.
+    Execute("INSERT INTO formule (idformule, nomformule, idcomplement, idmodeemploi, echangeformule, boniformule) "
+            "VALUES (?, 'Soak VL', 0, 0, '1', '1')",
             {SoakFormule});
     Execute("INSERT INTO formule_compo (idformulecompo, idformule, dateheureformule) VALUES (1, ?, ?)", {SoakFormule, dateText()});
+    Execute("INSERT INTO formule_mp (idformulecompo, idmp, pourcentmp) VALUES (1, 3, 60), (1, 4, 40)");
     Execute("INSERT INTO echange_mp (idechangemp, nomechangemp) VALUES (1, 'Soak MP 3')");
     Execute("INSERT INTO echange_compo (idechangecompo, idechangemp, idmp) VALUES (1, 1, 3)");
     Execute("INSERT INTO contrat_client (idcontrat, idclient, idformule, quantitecontrat, quantiterestante) VALUES (1, 2, ?, ?, ?)",
@@ -675,6 +700,137 @@ Outcome requirementThroughCard(qint32 idclient, int round, const QString& title 
     return o;
 }
 
+
+// The raw-material window, open on a workstation as a clerk keeps it, every
+// raw material listed ("Afficher tout"): one per workstation, reused.
+FrmMP& rawMaterialWindow() {
+    static QPointer<FrmMP> w;
+    if (!w) {
+        w = new FrmMP;
+        w->ChkAfficherTout->setChecked(true);
+        w->ListerMP();
+    }
+    return *w;
+}
+
+// The raw material's row clicked in the window's list, listed again first
+// when it is not there (added since); false when it is in no list.
+bool selectMp(FrmMP& w, qint32 idmp) {
+    const QString key = QStringLiteral("MP") + QString::number(idmp);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < w.LstMP->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = w.LstMP->topLevelItem(i);
+            if (item->data(0, KorvaneMain::KeyRole).toString() != key) continue;
+            w.LstMP->setCurrentItem(item);
+            w.LstMP_ItemClick(item);
+            return w.IDMPCourant() == idmp;
+        }
+        w.ListerMP();
+    }
+    return false;
+}
+
+// The card's stock adjustment: the raw material clicked, the operation of the
+// cell picked in its list (none shown: the adjustment goes to no cell, as the
+// window does), the quantity typed, "OK". The operation written, 0 when none.
+qint32 adjustThroughWindow(qint32 idmp, const QString& cell, qint32 kg) {
+    FrmMP& w = rawMaterialWindow();
+    if (!selectMp(w, idmp)) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas ajusté : matière introuvable)"));
+        return 0;
+    }
+    QTreeWidget* ops = w.Stocks()->LstStocks;
+    ops->clearSelection();
+    for (int i = 0; i < ops->topLevelItemCount(); ++i)
+        if (ops->topLevelItem(i)->text(2) == cell) {
+            ops->setCurrentItem(ops->topLevelItem(i));
+            ops->topLevelItem(i)->setSelected(true);
+            w.Stocks()->LstStocks_ItemClick(ops->topLevelItem(i));
+            break;
+        }
+    w.Stocks()->TxtAjust->setText(QString::number(kg));
+    const qsizetype shown = fakeUi()->boxes.size();
+    w.Stocks()->BtnAjust->click();
+    if (fakeUi()->boxes.size() != shown || w.Stocks()->TxtAjust->text() != QLatin1String("0")) return 0;
+    // Each movement of a workstation has a quantity of its own.
+    return GetCount("SELECT MAX(o.idstockop) FROM stock_op o JOIN stock_serie s ON s.idstockserie = o.idstockserie "
+                    "WHERE s.idmp = ? AND o.quantiteop = ? AND o.lettrechangement = 'A'",
+                    {idmp, kg});
+}
+
+// The formula window, a new formula typed: one per workstation, reused (its
+// save starts the next new formula).
+FrmFormule& formulaWindow() {
+    static QPointer<FrmFormule> w;
+    if (!w) w = new FrmFormule;
+    return *w;
+}
+
+// The planning board on its tab (by its key: "Commande", "FabStock",
+// "Facture"...): one per workstation, left open as a clerk leaves it, so that
+// a click acts on the rows as they were listed. Null when the site does not
+// show that tab.
+FrmPlannings* boardOn(const QString& tab) {
+    static QPointer<FrmPlannings> w;
+    if (!w) w = new FrmPlannings;
+    for (int i = 0; i < w->Btns->count(); ++i)
+        if (w->Btns->tabData(i).toString() == tab) {
+            w->Btns->setCurrentIndex(i);
+            return w;
+        }
+    return nullptr;
+}
+
+// The row of the board's list whose column 0 (or key, by `role`) holds `key`,
+// picked as a click does; the board listed again ("Actualiser") when the row
+// is not shown. False when it is in neither.
+bool pickOnBoard(FrmPlannings& board, QTreeWidget* list, const QString& key, int role = -1) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* it = list->topLevelItem(i);
+            const QString value = role < 0 ? it->text(0) : it->data(0, role).toString().section(QLatin1Char(','), 0, 0);
+            if (value != key) continue;
+            list->clearSelection();
+            list->setCurrentItem(it);
+            it->setSelected(true);
+            return true;
+        }
+        board.BtnActualiser_Click();
+    }
+    return false;
+}
+
+// The order window on a new order: the client's number typed, the header's
+// OK, "Ajouter" a line, its formula and quantity typed, "OK" on the line, the
+// allocation dialog's accounts all ticked. False when a box said why not.
+bool orderThroughWindow(const QString& noclient, const QString& comment, qint32 pesee) {
+    qvtest::FakeUi* ui = fakeUi();
+    const qsizetype shown = ui->boxes.size();
+    QPointer<FrmCommande> w = new FrmCommande;
+    const auto closed = qScopeGuard([&] {
+        if (w) delete w.data();
+    });
+    w->Client()->TxtNoClient->setText(noclient);
+    QCoreApplication::processEvents();
+    w->Entete()->TxtCommentaire->setPlainText(comment);
+    w->Entete()->BtnOKCommande->click();
+    if (!w || w->NouvelleCommande || ui->boxes.size() != shown) return false;
+    w->Entete()->BtnAjoutProduit->click();
+    CommandeLigneFrame* l = w->Ligne();
+    l->TxtQuantite->setText(QStringLiteral("1000"));
+    l->CmbFormule->setEditText(QStringLiteral("Soak VL"));
+    l->TxtPourcent->setText(QStringLiteral("100"));
+    l->BtnAjoutFormule->click();
+    l->TxtQuantitePesee->setText(QString::number(pesee));
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& op = static_cast<FrmCommandeOp&>(d);
+        for (int i = 0; i < op.LstContrats->topLevelItemCount(); ++i) op.LstContrats->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        op.BtnOK->click();
+    });
+    l->BtnOKProduit->click();
+    ui->dialogs.clear();
+    return w && ui->boxes.size() == shown && !w->LigneAffichee;
+}
 }  // namespace
 
 Outcome RunOne(const QString& kind, int round, int ws) {
@@ -746,11 +902,20 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         if (ws % 2 == 0) {
             o = RunOne(QStringLiteral("export_facturation"), round, ws);
         } else {
-            o.done = act("FrmPlannings.MnuSupprimerFacture_Click", [&] {
-                userReads();
-                Planning::NePasFacturer(idbl);
-            });
-            if (o.done && fakeUi() && !fakeUi()->boxes.isEmpty()) o.done = false;
+            // Its row picked on the board's invoicing tab, "Supprimer", yes.
+            FrmPlannings* w = boardOn(QStringLiteral("Facture"));
+            if (!w || !pickOnBoard(*w, w->Facture()->LstFactures, QString::number(idbl), KorvaneMain::TagRole)) {
+                KorvaneFunctions::MsgBox(QStringLiteral("(pas marqué : bon plus à facturer)"));
+                return o;
+            }
+            qvtest::FakeUi* ui = fakeUi();
+            ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+            userReads();
+            const qsizetype shown = ui->boxes.size();
+            w->BtnSuppr_Click();
+            ui->answers.clear();
+            // The question only: a refusal is a box of its own.
+            o.done = ui->boxes.size() == shown + 1 && ui->boxes.last().buttons == KorvaneFunctions::MsgButtons::YesNo;
         }
     } else if (kind == "cases_fenetre") {
         // Two trip editors on the round's trip of two loads: one moves
@@ -774,13 +939,22 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // taken out of the stock batches.
         switch (ws % 6) {
         case 0:
-            o.done = act("FrmPlannings.MnuSupprimerCommande_Click", [&] {
-                const qint32 idcommande = FirstExtraOrder + 2 * round + 1;
-                userReads();
-                if (const Planning::RefusCommande refus = Planning::SupprimerCommande(idcommande); refus != Planning::RefusCommande::Aucune)
-                    KorvaneFunctions::MsgBox(Planning::MessageRefusSuppressionCommande(refus), KorvaneFunctions::MsgIcon::Information);
-            });
-            break;
+        {
+            // The order's row on the board's orders tab, "Supprimer", yes: refused there while it has lines.
+            const qint32 idcommande = FirstExtraOrder + 2 * round + 1;
+            FrmPlannings* w = boardOn(QStringLiteral("Commande"));
+            if (!w || !pickOnBoard(*w, w->Commande()->LstProduits, QString::number(idcommande), KorvaneMain::TagRole)) {
+                KorvaneFunctions::MsgBox(QStringLiteral("(commande plus listée)"));
+                return o;
+            }
+            fakeUi()->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+            userReads();
+            w->BtnSuppr_Click();
+            fakeUi()->answers.clear();
+            o.done = GetCount("SELECT COUNT(*) FROM commande WHERE idcommande = ?", {idcommande}) == 0;
+            if (!o.done) KorvaneFunctions::MsgBox(QStringLiteral("(commande non supprimée : elle a des produits)"));
+            return o;
+        }
         case 1:
             o = RunOne(QStringLiteral("suppression_ligne"), round, 0);
             return o;
@@ -808,20 +982,33 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             });
             break;
         default:
-            o.done = act("FrmPlannings.BtnEnleverStock_Click", [&] {
-                // The batch's stock left as the tab lists it.
-                const qint64 restant = GetCount("SELECT quantitefab - quantitedest FROM fab WHERE idfab = ?", {ModFab(round)});
-                if (restant > 0) Planning::EnleverDuStock({{ModFab(round), restant}});
-            });
+        {
+            // The batch's row on the board's stock tab, its stock left taken out, yes.
+            FrmPlannings* w = boardOn(QStringLiteral("FabStock"));
+            if (!w || !pickOnBoard(*w, w->FabStock()->LstFabStock, QString::number(ModFab(round)))) {
+                o.done = true;  // no stock left: not listed
+                return o;
+            }
+            fakeUi()->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+            const qsizetype shown = fakeUi()->boxes.size();
+            w->FabStock()->BtnEnleverFabStock_Click();
+            fakeUi()->answers.clear();
+            o.done = fakeUi()->boxes.size() == shown + 1;
+            return o;
+        }
         }
         if (o.done && !fakeUi()->boxes.isEmpty()) o.done = false;
     } else if (kind == "mp_nouvelle") {
         const QString name = QStringLiteral("Nouvelle %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
         // The raw-material window's "Ajouter", its name typed in the box it asks.
-        o.done = actQuiet("FrmMP.BtnAjoutMP_Click", [&] {
-            const qint32 idmp = RawMaterials::ProchainIDMP();
-            if (!RawMaterials::AjouterMP(idmp, name)) KorvaneFunctions::MsgBox(QStringLiteral("(nom refusé)"));
-        });
+        FrmMP& w = rawMaterialWindow();
+        qvtest::FakeUi* ui = fakeUi();
+        const qsizetype shown = ui->boxes.size();
+        ui->inputs.push_back(name);
+        w.BtnAjoutMP->click();
+        ui->inputs.clear();
+        // Made, it says what is left to fill on its card.
+        o.done = ui->boxes.size() == shown + 1 && ui->boxes.last().text.startsWith(QLatin1String("La nouvelle MP a été créée"));
         // When it was there for every workstation (ms of the wall clock): the raw-material lists after it hold it.
         o.key = QStringLiteral("%1|%2").arg(name).arg(QDateTime::currentMSecsSinceEpoch());
     } else if (kind == "stock_premiere_op" || kind == "stock_meme_serie") {
@@ -832,14 +1019,35 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         const qint32 idmp = first ? FirstVirginMp + round : SharedMp;
         const QString cell = !first && ws % 2 ? QStringLiteral("C2") : QStringLiteral("C1");
         const qint32 kg = first ? 100 + distinct(ws) : in ? 50 + distinct(ws) : -(10 + distinct(ws));
-        qint32 id = 0;
-        o.done = act("FrmMP.BtnAjust_Click", [&] { id = RawMaterials::PosterAjustement(idmp, cell, QString::number(kg)); }) && id > 0;
+        const qint32 id = adjustThroughWindow(idmp, cell, kg);
+        o.done = id > 0;
         o.key = QString::number(id);
     } else if (kind == "compte_client") {
-        // A hand-entered credit: it gives back what the orders' allocations then contend for.
+        // A hand-entered credit in the account's window ("+" under its
+        // operations, the quantity typed in the box it opens): it gives back
+        // what the orders' allocations then contend for.
         static const QStringList prefixes{"contrat", "echange", "boni"};
         const QString& p = prefixes.at(round % 3);
-        o.done = Clients::AjouterOperation(p, 1, QString::number(-(1000 + ws)), now);
+        const qint32 kg = -(1000 + ws);
+        QPointer<FrmCompte> w = p == QLatin1String("contrat") ? static_cast<FrmCompte*>(new FrmContrat)
+                                : p == QLatin1String("echange") ? static_cast<FrmCompte*>(new FrmEchange)
+                                                                : static_cast<FrmCompte*>(new FrmBoni);
+        const auto closed = qScopeGuard([&] {
+            if (w) delete w.data();
+        });
+        w->Modif(1);
+        const QString ops = QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE id%1 = 1 AND quantiteop = ?").arg(p);
+        const qint64 before = GetCount(ops, {kg});
+        qvtest::FakeUi* ui = fakeUi();
+        const qsizetype shown = ui->boxes.size();
+        ui->dialogs.push_back([&](QDialog& d) {
+            auto& box = dynamic_cast<Saisie&>(d);
+            box.Txt(2)->setText(QString::number(kg));
+            box.BtnOK_Click();
+        });
+        if (w->BtnAjoutOp->isEnabled()) w->BtnAjoutOp->click();
+        ui->dialogs.clear();
+        o.done = ui->boxes.size() == shown && GetCount(ops, {kg}) > before;
         o.key = p;
     } else if (kind == "bl") {
         const qint32 idclient = 2 + round % Clients;
@@ -850,73 +1058,82 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         const Planning::BLCree made = Planning::CreerBL(idclient, 1 + round, now, lignes.decided);
         if (made.outcome == Planning::BLCree::Outcome::Created) o.key = QString::number(made.idbl);
     } else if (kind == "journal_pesees") {
-        Terminal::TraitementPesees(JournalOf(1 + round));
-        Terminal::AnalysePesees();
-        o.done = true;
-    } else if (kind == "suppression_mp") {
-        o.done = act("FrmMP.BtnSupprMP_Click", [&] { RawMaterials::SupprimerMP(FirstDeletedMp + round); });
-    } else if (kind == "client_nouveau") {
-        // The server's counter gives the number.
-        Clients::FicheClient f;
-        f.noclient = QStringLiteral("%1").arg(round % 1000000, 6, 10, QLatin1Char('0'));
-        f.nomclient = QStringLiteral("Nouveau client %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
-        o.key = f.nomclient;
-        o.done = Clients::ValiderFiche(f.noclient, f.nomclient) == Clients::RefusFiche::Aucun &&
-                 Clients::EnregistrerFiche(f, true, {}) > 0;
-    } else if (kind == "formule_nouvelle") {
-        Formulas::FormuleInput in;
-        in.nomformule = QStringLiteral("Formule %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
-        in.idcomplement = in.idmodeemploi = in.idfabfamille = QStringLiteral("0");
-        in.lignes = {{QStringLiteral("Soak MP 3"), QStringLiteral("60")}, {QStringLiteral("Soak MP 4"), QStringLiteral("40")}};
-        in.dateHeure = now;
-        o.key = in.nomformule;
-        // The formula window's OK.
-        o.done = actQuiet("FrmFormule.BtnOK_Click", [&] {
-            if (Formulas::EnregistrerFormule(in).refus != Formulas::Refus::Aucun) KorvaneFunctions::MsgBox(QStringLiteral("(formule refusée)"));
+        // The terminal's journal as its line's timer receives it: stored, then analysed.
+        o.done = act("FrmVIv200.TmrInput_Timer", [&] {
+            Terminal::TraitementPesees(JournalOf(1 + round));
+            Terminal::AnalysePesees();
         });
+    } else if (kind == "suppression_mp") {
+        // Its row clicked, "Supprimer", yes to both questions (used elsewhere: replaced there).
+        FrmMP& w = rawMaterialWindow();
+        if (!selectMp(w, FirstDeletedMp + round)) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas supprimée : matière introuvable)"));
+            return o;
+        }
+        qvtest::FakeUi* ui = fakeUi();
+        ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+        ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+        const qsizetype shown = ui->boxes.size();
+        w.BtnSupprMP->click();
+        ui->answers.clear();
+        o.done = GetCount("SELECT COUNT(*) FROM mp WHERE idmp = ?", {FirstDeletedMp + round}) == 0 &&
+                 std::none_of(ui->boxes.begin() + shown, ui->boxes.end(),
+                              [](const qvtest::ShownBox& b) { return b.buttons != KorvaneFunctions::MsgButtons::YesNo; });
+    } else if (kind == "client_nouveau") {
+        // The client card on a new client, its number and name typed, OK; the server's counter gives the key.
+        const QString name = QStringLiteral("Nouveau client %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
+        o.key = name;
+        QPointer<FrmClient> w = new FrmClient;
+        const auto closed = qScopeGuard([&] {
+            if (w) delete w.data();
+        });
+        w->TxtNoClient->setText(QStringLiteral("%1").arg(round % 1000000, 6, 10, QLatin1Char('0')));
+        w->TxtNom->setText(name);
+        const qsizetype shown = fakeUi()->boxes.size();
+        w->BtnOK->click();
+        o.done = fakeUi()->boxes.size() == shown && GetCount("SELECT COUNT(*) FROM client WHERE nomclient = ?", {name}) > 0;
+    } else if (kind == "formule_nouvelle") {
+        const QString name = QStringLiteral("Formule %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
+        o.key = name;
+        // The formula window: its name and lines typed, each added with "+", then OK.
+        FormuleFrame* p = formulaWindow().Pane;
+        p->TxtNomFormule->setText(name);
+        for (const auto& [mp, pct] : {std::pair{"Soak MP 3", "60"}, {"Soak MP 4", "40"}}) {
+            p->CmbNomMP->setEditText(QString::fromLatin1(mp));
+            p->TxtQuantite->setText(QString::fromLatin1(pct));
+            p->BtnAjout->click();
+        }
+        const qsizetype shown = fakeUi()->boxes.size();
+        formulaWindow().BtnOK->click();
+        // Saved, the window starts the next new formula; refused, it keeps what was typed.
+        o.done = fakeUi()->boxes.size() == shown && p->TxtNomFormule->text().isEmpty();
+        if (!o.done) formulaWindow().BtnEffacer->click();
     } else if (kind == "commande") {
         // A new order of client 2, its line of formula 1, the allocation to
-        // the client's contract, exchange and bonus kept, then the line weighed.
-        Orders::EnteteCommande e;
-        e.idclient = 2;
-        e.datecommande = e.datesouhaitee = now;
-        e.commentairecommande = QStringLiteral("Commande %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
-        o.key = e.commentairecommande;
-        // The order window's OK on its header, then the line editor's OK.
-        if (!act("FrmCommande.BtnOKCommande_Click", [&] { e.idcommande = Orders::InsererCommande(e); })) return o;
-        Orders::LigneEditee l;
-        l.idcommande = e.idcommande;
-        l.quantite = QStringLiteral("1000");
-        l.designation = QStringLiteral("Soak VL");
-        l.iddepot = 20;
-        l.formules.lignes = {{QStringLiteral("Soak VL"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral(" "), QStringLiteral("100")}};
-        l.compo.lignes = {{QStringLiteral("Soak MP 3"), {}, QStringLiteral("60"), QStringLiteral("600"), {}, {}, false},
-                          {QStringLiteral("Soak MP 4"), {}, QStringLiteral("40"), QStringLiteral("400"), {}, {}, false}};
-        if (Orders::ValiderLigne(l)) return o;
-        // As the line editor's OK on a new line: the line stored, the accounts
-        // offered, then, once chosen, the line and its accounts in one transaction.
-        o.done = act("FrmCommande.BtnOKProduit_Click", [&] {
-            l.idproduit = Orders::EcrireLigne(l);
-            Orders::ListerOperations(l.idproduit, now.date());
-            const KorvaneFunctions::OwnAction chosen;
-            Orders::EcrireLigneAvec(l, [&](qint32 idproduit) {
-                Orders::EnregistrerOperations(idproduit, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
-                                              now);
-                Clients::CalculerOp(idproduit, 1000 - ws);
-            });
-        });
+        // the client's contract, exchange and bonus kept, the line weighed.
+        const QString comment = QStringLiteral("Commande %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
+        o.key = comment;
+        o.done = orderThroughWindow(KorvaneData::GetStringValue(QStringLiteral("SELECT noclient FROM client WHERE idclient = 2"), QString()),
+                                    comment, 1000 - ws);
         if (!o.done) return o;
+        const qint32 ligne = GetCount("SELECT MAX(p.idproduit) FROM commande_produit p JOIN commande c ON c.idcommande = p.idcommande "
+                                      "WHERE c.commentairecommande = ?",
+                                      {comment});
         // An account left with nothing by the others' allocations gives this line nothing.
         for (const char* p : {"contrat", "echange", "boni"})
-            if (GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE idproduit = ?").arg(QLatin1String(p)), {l.idproduit}) == 0)
+            if (GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE idproduit = ?").arg(QLatin1String(p)), {ligne}) == 0)
                 ++o.drawsRefused;
     } else if (kind == "fabrication") {
         // A batch for the line, as the dialog proposes it (what the line still
         // needs), then the line's batches weighed at the terminal and taken out of stock.
         const qint32 ligne = FabLine(round);
         o = RunOne(QStringLiteral("fab_creation"), round, ws);
-        for (qint32 idfab : Planning::FabsDuProduit(ligne)) Terminal::TraitementPesees(JournalOf(idfab));
-        Terminal::AnalysePesees();
+        // Its weighings as the terminal's line brings them, one journal per batch.
+        for (qint32 idfab : Planning::FabsDuProduit(ligne))
+            act("FrmVIv200.TmrInput_Timer", [&] {
+                Terminal::TraitementPesees(JournalOf(idfab));
+                Terminal::AnalysePesees();
+            });
     } else if (kind == "fab_creation") {
         const qint32 ligne = FabLine(round);
         const qint32 proposee = Manufacturing::QuantiteProposee({ligne});
@@ -972,9 +1189,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // Receipts into one cell through the balance dialog; one workstation in four corrects the stock meanwhile.
         if (ws % 4 == 3) {
             const qint32 kg = round % 2 ? -(5 + distinct(ws)) : 5 + distinct(ws);
-            qint32 id = 0;
-            o.done = act("FrmMP.BtnAjust_Click", [&] { id = RawMaterials::PosterAjustement(BalanceMp, QStringLiteral("C1"), QString::number(kg)); }) &&
-                     id > 0;
+            o.done = adjustThroughWindow(BalanceMp, QStringLiteral("C1"), kg) > 0;
             if (o.done) o.key = QString::number(kg);
         } else {
             // A quantity of its own: two alike in one minute are what the clean-up removes as one entered twice.
@@ -1282,34 +1497,24 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         e.quantite = QString::number(kg);
         o.done = act("FrmMPEntree.BtnOK_Click", [&] { Stock::ModifierEntree(e, lue->idmp, kg, {}); });
     } else if (kind == "fenetre_compte") {
-        // The contract or bonus window saved again with a new price or date, as a user changes it.
-        std::optional<Clients::ErreurChamp> erreur;
-        if (round % 2 == 0) {
-            Clients::SaisieContrat c;
-            c.idcontrat = 1;
-            c.noclient = QStringLiteral("S00002");
-            c.nocontrat = QStringLiteral("C1");
-            c.formule = QStringLiteral("Soak VL");
-            c.quantite = QString::number(AccountKg);
-            c.prix = QString::number(200 + ws);
-            c.tonnage = QStringLiteral("0");
-            c.date = c.debut = now;
-            c.fin = now.addDays(365);
-            erreur = Clients::EnregistrerContrat(c);
-        } else {
-            Clients::SaisieBoni b;
-            b.idboni = 1;
-            b.noclient = QStringLiteral("S00002");
-            b.mp = QStringLiteral("Soak MP 3");
-            b.quantite = QString::number(AccountKg);
-            b.date = now;
-            erreur = Clients::EnregistrerBoni(b);
-        }
-        if (erreur) {
-            KorvaneFunctions::MsgBox(erreur->texte.isEmpty() ? erreur->champ : erreur->texte);
+        // The contract or bonus window opened on the account, saved again
+        // with a new price (a contract) or as it was loaded (a bonus), OK.
+        QPointer<FrmCompte> w = round % 2 == 0 ? static_cast<FrmCompte*>(new FrmContrat) : static_cast<FrmCompte*>(new FrmBoni);
+        const auto closed = qScopeGuard([&] {
+            if (w) delete w.data();
+        });
+        w->Modif(1);
+        if (w->Nouveau()) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(compte introuvable)"));
             return o;
         }
-        o.done = true;
+        if (auto* contrat = qobject_cast<FrmContrat*>(w.data())) contrat->TxtPrix->setText(QString::number(200 + ws));
+        userReads();
+        const qsizetype shown = fakeUi()->boxes.size();
+        w->BtnOK->click();
+        // Saved, the window starts a new account.
+        o.done = w && w->Nouveau() && fakeUi()->boxes.size() == shown;
+        if (!o.done && fakeUi()->boxes.size() == shown) KorvaneFunctions::MsgBox(QStringLiteral("(compte non enregistré)"));
     } else if (kind == "preplanning") {
         // The round's waiting line dropped on one of its two panels, as two boards do.
         KorvaneData::RetryOnConflict([&](int) {
