@@ -407,6 +407,7 @@ bool knownRefusal(QString text) {
         "est utilisé", "est déjà utilisé", "n'existe pas", "n'existe plus", "Ce produit fait déjà partie", "Planning archivé",
         "ce planning n'est pas vide", "Le numéro de client est invalide", "(aucune charge à déplacer)", "(pas chargé",
         "(pas supprimé", "(pas de bon", "(pas pesé", "(pas retiré", "(fiche non enregistrée)", "vidange intégrale est requise", "(réception introuvable)", "(quantité plus modifiable)", "(refusé)", "déjà",
+        "(pas ajusté", "(pas marqué", "(compte introuvable)", "(compte non enregistré)",
     };
     for (const QString& k : known)
         if (text.contains(k, Qt::CaseInsensitive)) return true;

@@ -772,7 +772,12 @@ FrmFormule& formulaWindow() {
 // show that tab.
 FrmPlannings* boardOn(const QString& tab) {
     static QPointer<FrmPlannings> w;
-    if (!w) w = new FrmPlannings;
+    if (!w) {
+        w = new FrmPlannings;
+        // Every depot's rows: the soak's lines name none.
+        w->CmbDepot->SetID(qint64(0));
+        w->CmbDepot_Change();
+    }
     for (int i = 0; i < w->Btns->count(); ++i)
         if (w->Btns->tabData(i).toString() == tab) {
             w->Btns->setCurrentIndex(i);
@@ -905,7 +910,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             // Its row picked on the board's invoicing tab, "Supprimer", yes.
             FrmPlannings* w = boardOn(QStringLiteral("Facture"));
             if (!w || !pickOnBoard(*w, w->Facture()->LstFactures, QString::number(idbl), KorvaneMain::TagRole)) {
-                KorvaneFunctions::MsgBox(QStringLiteral("(pas marqué : bon plus à facturer)"));
+                KorvaneFunctions::MsgBox(QStringLiteral("(pas marqué : bon plus à facturer sur le tableau)"));
                 return o;
             }
             qvtest::FakeUi* ui = fakeUi();
@@ -944,7 +949,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             const qint32 idcommande = FirstExtraOrder + 2 * round + 1;
             FrmPlannings* w = boardOn(QStringLiteral("Commande"));
             if (!w || !pickOnBoard(*w, w->Commande()->LstProduits, QString::number(idcommande), KorvaneMain::TagRole)) {
-                KorvaneFunctions::MsgBox(QStringLiteral("(commande plus listée)"));
+                KorvaneFunctions::MsgBox(QStringLiteral("(pas supprimée : commande plus listée sur le tableau)"));
                 return o;
             }
             fakeUi()->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
@@ -952,7 +957,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             w->BtnSuppr_Click();
             fakeUi()->answers.clear();
             o.done = GetCount("SELECT COUNT(*) FROM commande WHERE idcommande = ?", {idcommande}) == 0;
-            if (!o.done) KorvaneFunctions::MsgBox(QStringLiteral("(commande non supprimée : elle a des produits)"));
+            if (!o.done) KorvaneFunctions::MsgBox(QStringLiteral("(pas supprimée : la commande a des produits)"));
             return o;
         }
         case 1:
@@ -1008,7 +1013,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         w.BtnAjoutMP->click();
         ui->inputs.clear();
         // Made, it says what is left to fill on its card.
-        o.done = ui->boxes.size() == shown + 1 && ui->boxes.last().text.startsWith(QLatin1String("La nouvelle MP a été créée"));
+        o.done = ui->boxes.size() == shown + 1 && ui->boxes.last().text.startsWith(QStringLiteral("La nouvelle MP a été créée"));
         // When it was there for every workstation (ms of the wall clock): the raw-material lists after it hold it.
         o.key = QStringLiteral("%1|%2").arg(name).arg(QDateTime::currentMSecsSinceEpoch());
     } else if (kind == "stock_premiere_op" || kind == "stock_meme_serie") {
