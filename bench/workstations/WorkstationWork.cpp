@@ -730,9 +730,12 @@ bool selectMp(FrmMP& w, qint32 idmp) {
     return false;
 }
 
-// The card's stock adjustment: the raw material clicked, the operation of the
-// cell picked in its list (none shown: the adjustment goes to no cell, as the
-// window does), the quantity typed, "OK". The operation written, 0 when none.
+// The card's stock adjustment: the raw material clicked, an operation of the
+// cell picked in its list, the quantity typed, "OK". The window offers a cell
+// only through an operation in it: before the first one (a raw material with
+// no series yet, a cell not used yet) the adjustment goes through the
+// handler's entry with the cell, as its trap runs it. The operation written,
+// 0 when none.
 qint32 adjustThroughWindow(qint32 idmp, const QString& cell, qint32 kg) {
     FrmMP& w = rawMaterialWindow();
     if (!selectMp(w, idmp)) {
@@ -741,13 +744,16 @@ qint32 adjustThroughWindow(qint32 idmp, const QString& cell, qint32 kg) {
     }
     QTreeWidget* ops = w.Stocks()->LstStocks;
     ops->clearSelection();
-    for (int i = 0; i < ops->topLevelItemCount(); ++i)
-        if (ops->topLevelItem(i)->text(2) == cell) {
-            ops->setCurrentItem(ops->topLevelItem(i));
-            ops->topLevelItem(i)->setSelected(true);
-            w.Stocks()->LstStocks_ItemClick(ops->topLevelItem(i));
-            break;
-        }
+    QTreeWidgetItem* op = nullptr;
+    for (int i = 0; i < ops->topLevelItemCount() && !op; ++i)
+        if (ops->topLevelItem(i)->text(2) == cell) op = ops->topLevelItem(i);
+    if (!op) {
+        qint32 id = 0;
+        return act("FrmMP.BtnAjust_Click", [&] { id = RawMaterials::PosterAjustement(idmp, cell, QString::number(kg)); }) ? id : 0;
+    }
+    ops->setCurrentItem(op);
+    op->setSelected(true);
+    w.Stocks()->LstStocks_ItemClick(op);
     w.Stocks()->TxtAjust->setText(QString::number(kg));
     const qsizetype shown = fakeUi()->boxes.size();
     w.Stocks()->BtnAjust->click();
