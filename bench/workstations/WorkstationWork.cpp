@@ -68,6 +68,8 @@
 #include "planning/PlanningsFabStockFrame.h"
 #include "planning/PlanningsFactureFrame.h"
 #include "planning/GridCell.h"
+#include "manufacturing/FabricationDestinationsFrame.h"
+#include "manufacturing/FrmFabrication.h"
 #include "formulas/FormuleFrame.h"
 #include "formulas/FrmFormule.h"
 #include "orders/CommandeClientFrame.h"
@@ -883,29 +885,51 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         }
     } else if (kind == "partage_fab") {
         // The round's batch in two batch editors: each gives it to its own line
-        // as the destination frame proposes (even workstations), or takes its
-        // line off again (odd ones).
+        // (its number typed, the quantity its destination frame proposes
+        // accepted: even workstations), or takes its line off again (odd ones).
         const qint32 idfab = PartFab(round);
         const qint32 ligne = PartLine(round, (ws / 2) % 2);
-        if (ws % 2 == 0) {
-            o.done = act("FrmFabrication.AjouterDestination", [&] {
-                qint32 affectee = 0;
-                for (const Manufacturing::LigneDest& d : Manufacturing::ListeDest(idfab)) affectee += d.quantite;
-                const qint32 reste = Manufacturing::QuantiteRestante(ligne);
-                const qint32 libre = 1000 - affectee;
-                userReads();
-                if (const std::optional<qint32> propose = Manufacturing::QuantiteDestProposee(reste, libre)) {
-                    const QString refus =
-                        Manufacturing::AjouterDest(idfab, ligne, Manufacturing::QuantiteDestBornee(*propose, reste, libre), 1000);
-                    if (!refus.isEmpty()) KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information);
-                }
-            });
-        } else {
-            o.done = act("FrmFabrication.SupprimerDestination", [&] {
-                if (!Manufacturing::SupprimerDest(idfab, ligne)) KorvaneFunctions::MsgBox(Manufacturing::MessageDestRetiree());
-            });
+        QPointer<FrmFabrication> w = new FrmFabrication;
+        const auto closed = qScopeGuard([&] {
+            if (w) delete w.data();
+        });
+        w->Modif(idfab);
+        if (w->BatchNumber() != idfab) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas de destination : fabrication introuvable)"));
+            return o;
         }
-        if (o.done && fakeUi() && !fakeUi()->boxes.isEmpty()) o.done = false;
+        qvtest::FakeUi* ui = fakeUi();
+        const qsizetype shown = ui->boxes.size();
+        FabricationDestinationsFrame* dest = w->Destinations();
+        if (ws % 2 == 0) {
+            ui->inputs.push_back(QString::number(ligne));
+            ui->dialogs.push_back([&](QDialog& d) {
+                userReads();
+                dynamic_cast<Saisie&>(d).BtnOK_Click();
+            });
+            dest->CmdDestProduitID_Click();
+            ui->inputs.clear();
+            ui->dialogs.clear();
+            // Nothing proposed (the line needs nothing more, or the batch has nothing left) is no refusal.
+            o.done = ui->boxes.size() == shown;
+        } else {
+            bool picked = false;
+            for (int i = 0; i < dest->LstDest->topLevelItemCount() && !picked; ++i)
+                if (dest->LstDest->topLevelItem(i)->data(0, KorvaneMain::KeyRole).toString() == QStringLiteral("produit%1").arg(ligne)) {
+                    dest->LstDest->setCurrentItem(dest->LstDest->topLevelItem(i));
+                    picked = true;
+                }
+            if (!picked) {
+                o.done = true;  // not given this batch: nothing to take off
+                return o;
+            }
+            ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+            userReads();
+            dest->BtnSupprDest_Click();
+            ui->answers.clear();
+            // The question only: a refusal is a box of its own.
+            o.done = ui->boxes.size() == shown + 1;
+        }
     } else if (kind == "facture_tableau") {
         // The board's notes to invoice: one sends the round's note to
         // accounting at its price while another marks it not to invoice.
