@@ -61,11 +61,14 @@
 #include "clients/FrmEchange.h"
 #include "shell/Saisie.h"
 #include "planning/FrmPlanning.h"
+#include "planning/FrmCommandePlanning.h"
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/FrmPlanningDetails.h"
 #include "planning/FrmPlannings.h"
 #include "planning/PlanningsCommandeFrame.h"
+#include "planning/PlanningsFabFrame.h"
 #include "planning/PlanningsFabStockFrame.h"
+#include "manufacturing/FrmFabricationCreer.h"
 #include "planning/PlanningsFactureFrame.h"
 #include "planning/GridCell.h"
 #include "manufacturing/FabricationDestinationsFrame.h"
@@ -85,9 +88,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTreeWidget>
@@ -813,6 +818,108 @@ bool pickOnBoard(FrmPlannings& board, QTreeWidget* list, const QString& key, int
     return false;
 }
 
+// The index (from 1, as the handlers take it) of the board's pre-planning
+// panel, the board listed again when it is not shown; 0 when in neither.
+int panelOnBoard(FrmPlannings& board, qint32 idpreplanning) {
+    for (int pass = 0; pass < 2; ++pass) {
+        const QList<PlanningsCommandeFrame::PanneauUi>& panels = board.Commande()->Panneaux;
+        for (int i = 0; i < panels.size(); ++i)
+            if (panels.at(i).idpreplanning == idpreplanning) return i + 1;
+        board.BtnActualiser_Click();
+    }
+    return 0;
+}
+
+// The row, picked as a click does.
+void pickRow(QTreeWidget* list, QTreeWidgetItem* it) {
+    list->clearSelection();
+    list->setCurrentItem(it);
+    it->setSelected(true);
+}
+
+// The order line dragged onto the pre-planning's panel: from the panel it is
+// on, or from the orders to plan. False, with a box, when the board shows
+// neither.
+bool dropOnPanel(FrmPlannings& board, qint32 idpreplanning, qint32 ligne) {
+    PlanningsCommandeFrame* f = board.Commande();
+    const int target = panelOnBoard(board, idpreplanning);
+    if (target == 0) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas déplacé : pré-planning plus affiché)"));
+        return false;
+    }
+    for (const PlanningsCommandeFrame::PanneauUi& p : f->Panneaux)
+        for (int i = 0; i < p.LstPrePlanning->topLevelItemCount(); ++i)
+            if (p.LstPrePlanning->topLevelItem(i)->data(0, KorvaneMain::TagRole).toString() == QString::number(ligne)) {
+                pickRow(p.LstPrePlanning, p.LstPrePlanning->topLevelItem(i));
+                userReads();
+                f->LstPrePlanning_DragDrop(target, p.LstPrePlanning);
+                return true;
+            }
+    if (!pickOnBoard(board, f->LstProduits, QString::number(ligne))) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas déplacé : produit plus affiché)"));
+        return false;
+    }
+    userReads();
+    // Listed again, the panels may have moved: the target's index is read again.
+    f->LstPrePlanning_DragDrop(panelOnBoard(board, idpreplanning), f->LstProduits);
+    return true;
+}
+
+// The line dragged from its panel back to the orders to plan. A line on no
+// panel is nothing to do.
+void dropBackToOrders(FrmPlannings& board, qint32 ligne) {
+    PlanningsCommandeFrame* f = board.Commande();
+    board.BtnActualiser_Click();
+    for (const PlanningsCommandeFrame::PanneauUi& p : f->Panneaux)
+        for (int i = 0; i < p.LstPrePlanning->topLevelItemCount(); ++i)
+            if (p.LstPrePlanning->topLevelItem(i)->data(0, KorvaneMain::TagRole).toString() == QString::number(ligne)) {
+                pickRow(p.LstPrePlanning, p.LstPrePlanning->topLevelItem(i));
+                userReads();
+                f->LstProduits_DragDrop(p.LstPrePlanning);
+                return;
+            }
+}
+
+// The pre-planning's menu opened from its panel's button, as the handlers
+// that follow need it (the menu itself closed again).
+bool panelMenu(FrmPlannings& board, qint32 idpreplanning) {
+    PlanningsCommandeFrame* f = board.Commande();
+    const int index = panelOnBoard(board, idpreplanning);
+    if (index == 0) return false;
+    f->BtnPrePlanning_Click(index);
+    f->MnuPrePlanning->hide();
+    return f->IDPrePlanningChoisi == idpreplanning;
+}
+
+// The board's "À fabriquer" tab: the line's row clicked, "Créer BF", the
+// dialog's proposal for a new batch taken, OK; the batch window it opens on
+// the new batch closed. The new batch, 0 when none was made (refused, or the
+// line not listed or needing nothing more: `listed` tells).
+qint32 batchThroughBoard(qint32 ligne, bool* listed) {
+    *listed = false;
+    FrmPlannings* w = boardOn(QStringLiteral("Fab"));
+    if (!w || !pickOnBoard(*w, w->Fab()->LstFab, QString::number(ligne))) return 0;
+    w->Fab()->LstFab_ItemClick();
+    if (!w->CreerBFEnabled()) return 0;
+    *listed = true;
+    const QList<qint32> before = Planning::FabsDuProduit(ligne);
+    qvtest::FakeUi* ui = fakeUi();
+    ui->dialogs.push_back([&](QDialog& d) {
+        auto& dlg = static_cast<FrmFabricationCreer&>(d);
+        if (dlg.OptNouveau->isEnabled()) dlg.OptNouveau->setChecked(true);
+        dlg.OptNouveau_Click();
+        userReads();
+        dlg.BtnOK->click();
+    });
+    w->Fab()->BtnCreerBF_Click();
+    ui->dialogs.clear();
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (qobject_cast<FrmFabrication*>(t)) delete t;
+    for (qint32 idfab : Planning::FabsDuProduit(ligne))
+        if (!before.contains(idfab)) return idfab;
+    return 0;
+}
+
 // The order window on a new order: the client's number typed, the header's
 // OK, "Ajouter" a line, its formula and quantity typed, "OK" on the line, the
 // allocation dialog's accounts all ticked. False when a box said why not.
@@ -843,6 +950,37 @@ bool orderThroughWindow(const QString& noclient, const QString& comment, qint32 
     l->BtnOKProduit->click();
     ui->dialogs.clear();
     return w && ui->boxes.size() == shown && !w->LigneAffichee;
+}
+
+// The receipt window on the receipt (its number given to "Modifier"), its
+// quantity typed, OK. False when a box said why not, or the window does not
+// let its quantity be changed any more.
+bool receiptThroughWindow(qint32 id, qint32 kg) {
+    qvtest::FakeUi* ui = fakeUi();
+    const qsizetype shown = ui->boxes.size();
+    QPointer<FrmMPEntree> w = new FrmMPEntree;
+    const auto closed = qScopeGuard([&] {
+        if (w) delete w.data();
+    });
+    if (!w->Modif(id)) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(réception introuvable)"));
+        return false;
+    }
+    if (!w->TxtQuantite->isEnabled()) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(quantité plus modifiable)"));
+        return false;
+    }
+    w->TxtQuantite->setText(QString::number(kg));
+    userReads();
+    // Asked to go on (a cleaning question on the goods carried before), the clerk does.
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+    w->BtnOK->click();
+    ui->answers.clear();
+    // The question answered is no refusal: what the draw reports is what followed it.
+    for (qsizetype i = ui->boxes.size(); i-- > shown;)
+        if (ui->boxes.at(i).buttons == KorvaneFunctions::MsgButtons::YesNo) ui->boxes.removeAt(i);
+    // Saved, the window is cleared for a new receipt.
+    return w && ui->boxes.size() == shown && w->ajout();
 }
 }  // namespace
 
@@ -995,26 +1133,55 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             return o;
         case 2:
         {
-            // Three actions of the panel: made, its name typed in place, its date picked.
-            qint32 id = 0;
-            o.done = act("FrmPlannings.CmdNouveauPrePlanning_Click", [&] { id = Planning::CreerPrePlanning(20); }) &&
-                     act("FrmPlannings.TxtPrePlanning_LostFocus", [&] { Planning::RenommerPrePlanning(id, QStringLiteral("Soak tableau %1").arg(ws)); }) &&
-                     act("FrmPlannings.DtpPrePlanning_Change", [&] { Planning::DaterPrePlanning(id, now); });
+            // Three actions of the panel: made ("+", the depot picked in its
+            // menu), its name typed in place, its date picked.
+            FrmPlannings* w = boardOn(QStringLiteral("Commande"));
+            if (!w) {
+                KorvaneFunctions::MsgBox(QStringLiteral("(pas de pré-planning : onglet absent)"));
+                return o;
+            }
+            PlanningsCommandeFrame* f = w->Commande();
+            int depot = -1;
+            for (int i = 0; i < f->CmdDepot.size(); ++i)
+                if (f->CmdDepot.at(i)->data().toInt() == 20) depot = i;
+            QList<qint32> before;
+            for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT idpreplanning FROM preplanning"); !rs.Eof(); rs.MoveNext())
+                before << rs.Field(0).toInt();
+            f->CmdDepot_Click(depot);
+            int index = 0;
+            for (int i = 0; i < f->Panneaux.size(); ++i)
+                if (!before.contains(f->Panneaux.at(i).idpreplanning)) index = i + 1;
+            if (index == 0) {
+                if (fakeUi()->boxes.isEmpty()) KorvaneFunctions::MsgBox(QStringLiteral("(pas de pré-planning : panneau non affiché)"));
+                return o;
+            }
+            f->Panneaux.at(index - 1).TxtPrePlanning->setText(QStringLiteral("Soak tableau %1").arg(ws));
+            f->TxtPrePlanning_LostFocus(index);
+            f->Panneaux.at(index - 1).DtpPrePlanning->setDateTime(now);
+            f->DtpPrePlanning_LostFocus(index);
+            o.done = true;
         }
             break;
         case 3:
-            o.done = act("FrmPlannings.MnuSupprimerPrePlanning_Click", [&] {
-                userReads();
-                if (const QString refus = Planning::SupprimerPrePlanning(PrePlanning(round, 1)); !refus.isEmpty())
-                    KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information);
-            });
+        {
+            // Its panel's menu, "Supprimer".
+            FrmPlannings* w = boardOn(QStringLiteral("Commande"));
+            if (!w || !panelMenu(*w, PrePlanning(round, 1))) {
+                o.done = true;  // gone already: not shown
+                return o;
+            }
+            userReads();
+            w->Commande()->CmdSupprPrePlanning_Click();
+            o.done = true;
+        }
             break;
         case 4:
-            o.done = act("FrmPlannings.LstPrePlanning_DragDrop", [&] {
-                userReads();
-                if (const QString refus = Planning::DeplacerVersPrePlanning(PrePlanning(round, 1), PrePlanLine(round)); !refus.isEmpty())
-                    KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information);
-            });
+        {
+            // The line dragged onto the panel.
+            FrmPlannings* w = boardOn(QStringLiteral("Commande"));
+            if (!w) return o;
+            o.done = dropOnPanel(*w, PrePlanning(round, 1), PrePlanLine(round));
+        }
             break;
         default:
         {
@@ -1170,18 +1337,14 @@ Outcome RunOne(const QString& kind, int round, int ws) {
                 Terminal::AnalysePesees();
             });
     } else if (kind == "fab_creation") {
-        const qint32 ligne = FabLine(round);
-        const qint32 proposee = Manufacturing::QuantiteProposee({ligne});
-        o.done = true;
-        if (proposee >= 1) {
-            // The board's "Créer BF", the dialog's proposal taken.
-            qint32 idfab = 0;
-            act("FrmPlannings.BtnCreerBF_Click", [&] {
-                idfab = Manufacturing::EnregistrerFabrication(*Manufacturing::LireLigneReference(ligne), {ligne}, proposee, proposee, 0, now);
-            });
-            o.done = idfab > 0;
-            if (o.done) o.key = QString::number(idfab);
-        }
+        // The board's "Créer BF", the dialog's proposal taken; a line the board
+        // no longer lists, or that needs nothing more, is nothing to do.
+        bool listed = false;
+        const qsizetype shown = fakeUi()->boxes.size();
+        const qint32 idfab = batchThroughBoard(FabLine(round), &listed);
+        // Made, it is done whatever box followed (the batch window opened on it).
+        o.done = !listed || idfab > 0 || fakeUi()->boxes.size() == shown;
+        if (idfab > 0) o.key = QString::number(idfab);
     } else if (kind == "tournee") {
         // The trip editor: the line loaded into its compartment, its client's
         // note made, the trip finalised, each a click of its own.
@@ -1283,20 +1446,13 @@ Outcome RunOne(const QString& kind, int round, int ws) {
                 if (const QString refus = Orders::SupprimerProduit(ligne); !refus.isEmpty()) KorvaneFunctions::MsgBox(refus);
             });
         } else {
-            const std::optional<Manufacturing::LigneReference> reference = Manufacturing::LireLigneReference(ligne);
-            if (!reference) {
-                KorvaneFunctions::MsgBox(QStringLiteral("Ce produit n'existe plus."));
-                return o;
-            }
-            const qint32 proposee = Manufacturing::QuantiteProposee({ligne});
-            o.done = true;
-            if (proposee >= 1) {
-                qint32 idfab = 0;
-                act("FrmPlannings.BtnCreerBF_Click",
-                    [&] { idfab = Manufacturing::EnregistrerFabrication(*reference, {ligne}, proposee, proposee, 0, now); });
-                o.done = idfab > 0;
-                if (o.done) o.key = QString::number(idfab);
-            }
+            // The board's "Créer BF" on the line's row (gone with the line: nothing to do).
+            bool listed = false;
+            const qsizetype shown = fakeUi()->boxes.size();
+            const qint32 idfab = batchThroughBoard(ligne, &listed);
+            // Made, it is done whatever box followed (the batch window opened on it).
+            o.done = !listed || idfab > 0 || fakeUi()->boxes.size() == shown;
+            if (idfab > 0) o.key = QString::number(idfab);
         }
     } else if (kind == "transfert_client") {
         // Workstation 0 merges the round's first client into its second; the
@@ -1381,47 +1537,17 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o.done = true;
     } else if (kind == "cdc_vidange") {  // the client card's OK, for the race tests
         // The client of the round's moved line given the cahier des charges "Soak vidange".
-        const qint32 idclient = Manufacturing::GetProduitClientID(MoveLine(round));
-        const KorvaneData::Precondition lue = Clients::DecisionFiche(idclient);
-        std::optional<Clients::FicheClient> f = Clients::LireFiche(idclient);
-        if (!f) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(aucun client)"));
-            return o;
-        }
-        f->cdc << QStringLiteral("Soak vidange");
-        o.done = Clients::EnregistrerFiche(*f, false, lue) > 0;
+        o = requirementThroughCard(Manufacturing::GetProduitClientID(MoveLine(round)), round);
+        o.key.clear();
     } else if (kind == "correction_entree") {  // the receipt window's Modifier, for the race tests
         // The last receipt of BalanceMp loaded, its quantity (when the window
         // lets it be changed) corrected, then OK.
         const qint32 id = GetCount("SELECT MAX(idstockentree) FROM stock_entree WHERE idmp = ?", {BalanceMp});
-        const std::optional<Stock::EntreeLue> lue = Stock::LireEntree(id);
-        if (!lue || !Stock::QuantiteModifiable(id)) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(quantité non modifiable)"));
-            return o;
-        }
-        o.done = act("FrmMPEntree.BtnOK_Click", [&] { Stock::ModifierEntree(lue->champs, BalanceMp, 3000 + ws, {}); });
+        o.done = receiptThroughWindow(id, 3000 + ws);
         o.key = QString::number(id);
     } else if (kind == "fenetre_contrat" || kind == "fenetre_boni") {  // the account windows' OK, for the race tests
-        // Contract or bonus 1 loaded, its price or date changed, saved.
-        const auto jour = [&](const QDateTime& d) { return d.isValid() ? d : now; };
-        std::optional<Clients::ErreurChamp> refus;
-        if (kind == "fenetre_contrat") {
-            const std::optional<Clients::ContratStocke> c = Clients::LireContrat(1);
-            if (!c) return o;
-            Clients::SaisieContrat s{1, c->noclient, c->nocontrat, c->nomformule, QString::number(c->quantitecontrat),
-                                     QString::number(100 + ws), QString::number(c->tonnage), jour(c->date), jour(c->debut), jour(c->fin),
-                                     c->commentaire};
-            refus = Clients::EnregistrerContrat(s);
-        } else {
-            const std::optional<Clients::BoniStocke> b = Clients::LireBoni(1);
-            if (!b) return o;
-            refus = Clients::EnregistrerBoni({1, b->noclient, b->nommp, QString::number(b->quantiteboni), now});
-        }
-        if (refus) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(refus->champ));
-            return o;
-        }
-        o.done = true;
+        // Contract or bonus 1 in its window, as the soak's own draw of it (round 0: the contract, 1: the bonus).
+        o = RunOne(QStringLiteral("fenetre_compte"), kind == "fenetre_contrat" ? 0 : 1, ws);
     } else if (kind == "references") {
         // A depot, a component or a truck deleted, made again, or used by a save, all on the round's rows.
         static const char* const parts[] = {"suppression_depot", "fiche_mp_depot",     "suppression_composant", "ligne_composant",
@@ -1517,20 +1643,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // The round's receipt loaded in the receipt window, its quantity changed, OK.
         const qint32 id = GetCount("SELECT MIN(idstockentree) FROM stock_entree WHERE idmp = ? AND nolot = ?",
                                    {CorrectionMp, QStringLiteral("R%1").arg(round)});
-        const std::optional<Stock::EntreeLue> lue = Stock::LireEntree(id);
-        if (!lue) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(réception introuvable)"));
-            return o;
-        }
-        if (!Stock::QuantiteModifiable(id)) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(quantité plus modifiable)"));
-            return o;
-        }
-        const qint32 kg = 1000 + distinct(ws);
-        Stock::EntreeMP e = lue->champs;
-        e.idstockentree = id;
-        e.quantite = QString::number(kg);
-        o.done = act("FrmMPEntree.BtnOK_Click", [&] { Stock::ModifierEntree(e, lue->idmp, kg, {}); });
+        o.done = receiptThroughWindow(id, 1000 + distinct(ws));
     } else if (kind == "fenetre_compte") {
         // The contract or bonus window opened on the account, saved again
         // with a new price (a contract) or as it was loaded (a bonus), OK.
@@ -1561,29 +1674,43 @@ Outcome RunOne(const QString& kind, int round, int ws) {
                             {PrePlanning(round, k), QStringLiteral("Soak %1").arg(k), dateText()});
             t.Commit();
         }, KorvaneData::OnDuplicate::Retry);
+        FrmPlannings* w = boardOn(QStringLiteral("Commande"));
+        if (!w) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas de pré-planning : onglet absent)"));
+            return o;
+        }
+        const qsizetype shown = fakeUi()->boxes.size();
         if (ws % 4 == 2) {
-            // The first panel moved onto the round's trip of two loads, as the board's drop does.
-            o.done = act("FrmPlannings.ChargerPrePlanning", [&] {
+            // The first panel's menu, "Envoyer dans un planning", the round's
+            // trip of two loads picked in the list it opens; the trip editor it
+            // then opens on the trip closed.
+            if (!panelMenu(*w, PrePlanning(round, 0))) {
+                KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : pré-planning plus affiché)"));
+                return o;
+            }
+            bool picked = false;
+            fakeUi()->dialogs.push_back([&](QDialog& d) {
+                auto& picker = static_cast<FrmCommandePlanning&>(d);
+                for (int i = 0; i < picker.LstPlannings->topLevelItemCount() && !picked; ++i)
+                    if (picker.LstPlannings->topLevelItem(i)->text(0) == QString::number(AllocTrip(round))) {
+                        pickRow(picker.LstPlannings, picker.LstPlannings->topLevelItem(i));
+                        picked = true;
+                    }
                 userReads();
-                const Planning::ChargementPrePlanning r = Planning::ChargerPrePlanning(PrePlanning(round, 0), AllocTrip(round));
-                if (r.outcome != Planning::ChargementPrePlanning::Outcome::Charge)
-                    KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : %1)").arg(int(r.outcome)));
-                else if (!r.dejaCharges.isEmpty())
-                    KorvaneFunctions::MsgBox(Planning::MessageDejaCharges(r.dejaCharges));
+                (picked ? picker.BtnOK : picker.BtnFermer)->click();
             });
-            if (o.done && !fakeUi()->boxes.isEmpty()) o.done = false;
-            return o;
-        }
-        if (ws % 4 == 3) {
+            w->Commande()->CmdEnvoiPlanning_Click();
+            fakeUi()->dialogs.clear();
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (qobject_cast<FrmPlanning*>(t)) delete t;
+            if (!picked && fakeUi()->boxes.size() == shown) KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : planning plus proposé)"));
+        } else if (ws % 4 == 3) {
             // Dragged back to the list of orders to plan.
-            o.done = act("FrmPlannings.RetirerDuPrePlanning", [&] { Planning::RetirerDuPrePlanning(PrePlanLine(round)); });
+            dropBackToOrders(*w, PrePlanLine(round));
+        } else if (!dropOnPanel(*w, PrePlanning(round, ws % 2), PrePlanLine(round))) {
             return o;
         }
-        if (const QString refus = Planning::AjouterAuPrePlanning(PrePlanning(round, ws % 2), PrePlanLine(round)); !refus.isEmpty()) {
-            KorvaneFunctions::MsgBox(refus);
-            return o;
-        }
-        o.done = true;
+        o.done = fakeUi()->boxes.size() == shown;
     } else if (kind == "nettoyage_stocks") {
         Stock::CleanStocks();
         o.done = true;
