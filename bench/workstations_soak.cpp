@@ -90,6 +90,8 @@ int once(const QString& target, const QString& kind, int round, int ws, qvtest::
     }
     qvws::SetUpWorkstation();
     ui->boxes.clear();  // what connecting showed is not the operation's
+    // One piece of work, as each of the soak's draws: rule 4 counts it whole.
+    KorvaneData::lockcheck::NewAction();
     try {
         const qvws::Outcome o = qvws::RunOne(kind, round, ws);
         // A refusal the save answered with a box: what the user read.
@@ -407,6 +409,7 @@ bool knownRefusal(QString text) {
         "est utilisé", "est déjà utilisé", "n'existe pas", "n'existe plus", "Ce produit fait déjà partie", "Planning archivé",
         "ce planning n'est pas vide", "Le numéro de client est invalide", "(aucune charge à déplacer)", "(pas chargé",
         "(pas supprimé", "(pas de bon", "(pas pesé", "(pas retiré", "(fiche non enregistrée)", "vidange intégrale est requise", "(réception introuvable)", "(quantité plus modifiable)", "(refusé)", "déjà",
+        "(pas ajusté", "(pas marqué", "(compte introuvable)", "(compte non enregistré)", "(pas déplacé", "(pas de pré-planning", "(pas de fabrication",
     };
     for (const QString& k : known)
         if (text.contains(k, Qt::CaseInsensitive)) return true;

@@ -168,6 +168,12 @@ QList<Invariant> soakRules() {
                                      "WHERE m.idformulecompo = ff.idformulecompo AND m.idmp = b.idmp)))")
                           .arg(qvws::ModFormule)};
     list << Invariant{"a batch given no more than it makes", "SELECT idfab FROM fab WHERE quantitedest > quantitefab"};
+    // A formula's first save writes its first composition, and nothing deletes one; every
+    // composition an editor writes totals 100 % (rounded to two decimals).
+    list << Invariant{"a formula has its first composition",
+                      "SELECT f.idformule FROM formule f WHERE NOT EXISTS (SELECT 1 FROM formule_compo c WHERE c.idformule = f.idformule)"};
+    list << Invariant{"a formula's composition totals 100 %",
+                      "SELECT idformulecompo FROM formule_mp GROUP BY idformulecompo HAVING ABS(SUM(pourcentmp) - 100) >= 0.005"};
     list << referenceInvariants();
     for (const char* p : {"contrat", "echange", "boni"})
         list << Invariant{"account remaining = total - operations",

@@ -56,17 +56,46 @@
 #include "base/UiServices.h"
 #include "base/ErrorHandler.h"
 #include "base/SettingsStore.h"
+#include "clients/FrmBoni.h"
 #include "clients/FrmClient.h"
+#include "clients/FrmCompte.h"
+#include "clients/FrmContrat.h"
+#include "clients/FrmEchange.h"
+#include "shell/Saisie.h"
 #include "planning/FrmPlanning.h"
+#include "planning/FrmCommandePlanning.h"
 #include "planning/FrmPlanningCommandes.h"
 #include "planning/FrmPlanningDetails.h"
+#include "planning/FrmPlannings.h"
+#include "planning/PlanningsCommandeFrame.h"
+#include "planning/PlanningsFabFrame.h"
+#include "planning/PlanningsFabStockFrame.h"
+#include "manufacturing/FrmFabricationCreer.h"
+#include "planning/PlanningsFactureFrame.h"
 #include "planning/GridCell.h"
+#include "manufacturing/FabricationDestinationsFrame.h"
+#include "manufacturing/FrmFabrication.h"
+#include "formulas/FormuleFrame.h"
+#include "formulas/FrmFormule.h"
+#include "orders/CommandeClientFrame.h"
+#include "orders/CommandeEnteteFrame.h"
+#include "orders/CommandeLigneFrame.h"
+#include "orders/FrmCommande.h"
+#include "orders/FrmCommandeOp.h"
+#include "rawmaterials/FrmMP.h"
+#include "rawmaterials/MPStocksFrame.h"
+#include "shell/ListUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QCoreApplication>
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QDateTime>
@@ -241,10 +270,13 @@ void Prepare(int rounds, const QString& exportFolder) {
         Execute("INSERT INTO client (idclient, noclient, nomclient, idcommercial) VALUES (?, ?, ?, 1)",
                 {c, QStringLiteral("S%1").arg(c, 5, 10, QLatin1Char('0')), QStringLiteral("Client soak %1").arg(c)});
     }
-    // Formula 1: what the orders' lines are made of, drawn on contract 1 and earning bonus 1.
-    Execute("INSERT INTO formule (idformule, nomformule, idcomplement, idmodeemploi, boniformule) VALUES (?, 'Soak VL', 0, 0, '1')",
+    // Formula 1: what the orders' lines are made of (60 % of raw material 3, the exchange's
+    // cereal, 40 % of 4), drawn on contract 1 and exchange 1 and earning bonus 1.
+    Execute("INSERT INTO formule (idformule, nomformule, idcomplement, idmodeemploi, echangeformule, boniformule) "
+            "VALUES (?, 'Soak VL', 0, 0, '1', '1')",
             {SoakFormule});
     Execute("INSERT INTO formule_compo (idformulecompo, idformule, dateheureformule) VALUES (1, ?, ?)", {SoakFormule, dateText()});
+    Execute("INSERT INTO formule_mp (idformulecompo, idmp, pourcentmp) VALUES (1, 3, 60), (1, 4, 40)");
     Execute("INSERT INTO echange_mp (idechangemp, nomechangemp) VALUES (1, 'Soak MP 3')");
     Execute("INSERT INTO echange_compo (idechangecompo, idechangemp, idmp) VALUES (1, 1, 3)");
     Execute("INSERT INTO contrat_client (idcontrat, idclient, idformule, quantitecontrat, quantiterestante) VALUES (1, 2, ?, ?, ?)",
@@ -725,6 +757,281 @@ std::optional<Outcome> addsAndSettings(const QString& kind, int round, int ws) {
     return o;
 }
 
+
+// The raw-material window, open on a workstation as a clerk keeps it, every
+// raw material listed ("Afficher tout"): one per workstation, reused.
+FrmMP& rawMaterialWindow() {
+    static QPointer<FrmMP> w;
+    if (!w) {
+        w = new FrmMP;
+        w->ChkAfficherTout->setChecked(true);
+        w->ListerMP();
+    }
+    return *w;
+}
+
+// The raw material's row clicked in the window's list, listed again first
+// when it is not there (added since); false when it is in no list.
+bool selectMp(FrmMP& w, qint32 idmp) {
+    const QString key = QStringLiteral("MP") + QString::number(idmp);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < w.LstMP->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = w.LstMP->topLevelItem(i);
+            if (item->data(0, KorvaneMain::KeyRole).toString() != key) continue;
+            w.LstMP->setCurrentItem(item);
+            w.LstMP_ItemClick(item);
+            return w.IDMPCourant() == idmp;
+        }
+        w.ListerMP();
+    }
+    return false;
+}
+
+// The card's stock adjustment: the raw material clicked, an operation of the
+// cell picked in its list, the quantity typed, "OK". The window offers a cell
+// only through an operation in it: before the first one (a raw material with
+// no series yet, a cell not used yet) the adjustment goes through the
+// handler's entry with the cell, as its trap runs it. The operation written,
+// 0 when none.
+qint32 adjustThroughWindow(qint32 idmp, const QString& cell, qint32 kg) {
+    FrmMP& w = rawMaterialWindow();
+    if (!selectMp(w, idmp)) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas ajusté : matière introuvable)"));
+        return 0;
+    }
+    QTreeWidget* ops = w.Stocks()->LstStocks;
+    ops->clearSelection();
+    QTreeWidgetItem* op = nullptr;
+    for (int i = 0; i < ops->topLevelItemCount() && !op; ++i)
+        if (ops->topLevelItem(i)->text(2) == cell) op = ops->topLevelItem(i);
+    if (!op) {
+        qint32 id = 0;
+        return act("FrmMP.BtnAjust_Click", [&] { id = RawMaterials::PosterAjustement(idmp, cell, QString::number(kg)); }) ? id : 0;
+    }
+    ops->setCurrentItem(op);
+    op->setSelected(true);
+    w.Stocks()->LstStocks_ItemClick(op);
+    w.Stocks()->TxtAjust->setText(QString::number(kg));
+    const qsizetype shown = fakeUi()->boxes.size();
+    w.Stocks()->BtnAjust->click();
+    if (fakeUi()->boxes.size() != shown || w.Stocks()->TxtAjust->text() != QLatin1String("0")) return 0;
+    // Each movement of a workstation has a quantity of its own.
+    return GetCount("SELECT MAX(o.idstockop) FROM stock_op o JOIN stock_serie s ON s.idstockserie = o.idstockserie "
+                    "WHERE s.idmp = ? AND o.quantiteop = ? AND o.lettrechangement = 'A'",
+                    {idmp, kg});
+}
+
+// The formula window, a new formula typed: one per workstation, reused (its
+// save starts the next new formula).
+FrmFormule& formulaWindow() {
+    static QPointer<FrmFormule> w;
+    if (!w) w = new FrmFormule;
+    return *w;
+}
+
+// The planning board on its tab (by its key: "Commande", "FabStock",
+// "Facture"...): one per workstation, left open as a clerk leaves it, so that
+// a click acts on the rows as they were listed. Null when the site does not
+// show that tab.
+FrmPlannings* boardOn(const QString& tab) {
+    static QPointer<FrmPlannings> w;
+    if (!w) {
+        w = new FrmPlannings;
+        // Every depot's rows: the soak's lines name none.
+        w->CmbDepot->SetID(qint64(0));
+        w->CmbDepot_Change();
+    }
+    for (int i = 0; i < w->Btns->count(); ++i)
+        if (w->Btns->tabData(i).toString() == tab) {
+            w->Btns->setCurrentIndex(i);
+            return w;
+        }
+    return nullptr;
+}
+
+// The row of the board's list whose column 0 (or key, by `role`) holds `key`,
+// picked as a click does; the board listed again ("Actualiser") when the row
+// is not shown. False when it is in neither.
+bool pickOnBoard(FrmPlannings& board, QTreeWidget* list, const QString& key, int role = -1) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* it = list->topLevelItem(i);
+            const QString value = role < 0 ? it->text(0) : it->data(0, role).toString().section(QLatin1Char(','), 0, 0);
+            if (value != key) continue;
+            list->clearSelection();
+            list->setCurrentItem(it);
+            it->setSelected(true);
+            return true;
+        }
+        board.BtnActualiser_Click();
+    }
+    return false;
+}
+
+// The index (from 1, as the handlers take it) of the board's pre-planning
+// panel, the board listed again when it is not shown; 0 when in neither.
+int panelOnBoard(FrmPlannings& board, qint32 idpreplanning) {
+    for (int pass = 0; pass < 2; ++pass) {
+        const QList<PlanningsCommandeFrame::PanneauUi>& panels = board.Commande()->Panneaux;
+        for (int i = 0; i < panels.size(); ++i)
+            if (panels.at(i).idpreplanning == idpreplanning) return i + 1;
+        board.BtnActualiser_Click();
+    }
+    return 0;
+}
+
+// The row, picked as a click does.
+void pickRow(QTreeWidget* list, QTreeWidgetItem* it) {
+    list->clearSelection();
+    list->setCurrentItem(it);
+    it->setSelected(true);
+}
+
+// The order line dragged onto the pre-planning's panel: from the panel it is
+// on, or from the orders to plan. False, with a box, when the board shows
+// neither.
+bool dropOnPanel(FrmPlannings& board, qint32 idpreplanning, qint32 ligne) {
+    PlanningsCommandeFrame* f = board.Commande();
+    const int target = panelOnBoard(board, idpreplanning);
+    if (target == 0) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas déplacé : pré-planning plus affiché)"));
+        return false;
+    }
+    for (const PlanningsCommandeFrame::PanneauUi& p : f->Panneaux)
+        for (int i = 0; i < p.LstPrePlanning->topLevelItemCount(); ++i)
+            if (p.LstPrePlanning->topLevelItem(i)->data(0, KorvaneMain::TagRole).toString() == QString::number(ligne)) {
+                pickRow(p.LstPrePlanning, p.LstPrePlanning->topLevelItem(i));
+                userReads();
+                f->LstPrePlanning_DragDrop(target, p.LstPrePlanning);
+                return true;
+            }
+    if (!pickOnBoard(board, f->LstProduits, QString::number(ligne))) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(pas déplacé : produit plus affiché)"));
+        return false;
+    }
+    userReads();
+    // Listed again, the panels may have moved: the target's index is read again.
+    f->LstPrePlanning_DragDrop(panelOnBoard(board, idpreplanning), f->LstProduits);
+    return true;
+}
+
+// The line dragged from its panel back to the orders to plan. A line on no
+// panel is nothing to do.
+void dropBackToOrders(FrmPlannings& board, qint32 ligne) {
+    PlanningsCommandeFrame* f = board.Commande();
+    board.BtnActualiser_Click();
+    for (const PlanningsCommandeFrame::PanneauUi& p : f->Panneaux)
+        for (int i = 0; i < p.LstPrePlanning->topLevelItemCount(); ++i)
+            if (p.LstPrePlanning->topLevelItem(i)->data(0, KorvaneMain::TagRole).toString() == QString::number(ligne)) {
+                pickRow(p.LstPrePlanning, p.LstPrePlanning->topLevelItem(i));
+                userReads();
+                f->LstProduits_DragDrop(p.LstPrePlanning);
+                return;
+            }
+}
+
+// The pre-planning's menu opened from its panel's button, as the handlers
+// that follow need it (the menu itself closed again).
+bool panelMenu(FrmPlannings& board, qint32 idpreplanning) {
+    PlanningsCommandeFrame* f = board.Commande();
+    const int index = panelOnBoard(board, idpreplanning);
+    if (index == 0) return false;
+    f->BtnPrePlanning_Click(index);
+    f->MnuPrePlanning->hide();
+    return f->IDPrePlanningChoisi == idpreplanning;
+}
+
+// The board's "À fabriquer" tab: the line's row clicked, "Créer BF", the
+// dialog's proposal for a new batch taken, OK; the batch window it opens on
+// the new batch closed. The new batch, 0 when none was made (refused, or the
+// line not listed or needing nothing more: `listed` tells).
+qint32 batchThroughBoard(qint32 ligne, bool* listed) {
+    *listed = false;
+    FrmPlannings* w = boardOn(QStringLiteral("Fab"));
+    if (!w || !pickOnBoard(*w, w->Fab()->LstFab, QString::number(ligne))) return 0;
+    w->Fab()->LstFab_ItemClick();
+    if (!w->CreerBFEnabled()) return 0;
+    *listed = true;
+    const QList<qint32> before = Planning::FabsDuProduit(ligne);
+    qvtest::FakeUi* ui = fakeUi();
+    ui->dialogs.push_back([&](QDialog& d) {
+        auto& dlg = static_cast<FrmFabricationCreer&>(d);
+        if (dlg.OptNouveau->isEnabled()) dlg.OptNouveau->setChecked(true);
+        dlg.OptNouveau_Click();
+        userReads();
+        dlg.BtnOK->click();
+    });
+    w->Fab()->BtnCreerBF_Click();
+    ui->dialogs.clear();
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (qobject_cast<FrmFabrication*>(t)) delete t;
+    for (qint32 idfab : Planning::FabsDuProduit(ligne))
+        if (!before.contains(idfab)) return idfab;
+    return 0;
+}
+
+// The order window on a new order: the client's number typed, the header's
+// OK, "Ajouter" a line, its formula and quantity typed, "OK" on the line, the
+// allocation dialog's accounts all ticked. False when a box said why not.
+bool orderThroughWindow(const QString& noclient, const QString& comment, qint32 pesee) {
+    qvtest::FakeUi* ui = fakeUi();
+    const qsizetype shown = ui->boxes.size();
+    QPointer<FrmCommande> w = new FrmCommande;
+    const auto closed = qScopeGuard([&] {
+        if (w) delete w.data();
+    });
+    w->Client()->TxtNoClient->setText(noclient);
+    QCoreApplication::processEvents();
+    w->Entete()->TxtCommentaire->setPlainText(comment);
+    w->Entete()->BtnOKCommande->click();
+    if (!w || w->NouvelleCommande || ui->boxes.size() != shown) return false;
+    w->Entete()->BtnAjoutProduit->click();
+    CommandeLigneFrame* l = w->Ligne();
+    l->TxtQuantite->setText(QStringLiteral("1000"));
+    l->CmbFormule->setEditText(QStringLiteral("Soak VL"));
+    l->TxtPourcent->setText(QStringLiteral("100"));
+    l->BtnAjoutFormule->click();
+    l->TxtQuantitePesee->setText(QString::number(pesee));
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& op = static_cast<FrmCommandeOp&>(d);
+        for (int i = 0; i < op.LstContrats->topLevelItemCount(); ++i) op.LstContrats->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        op.BtnOK->click();
+    });
+    l->BtnOKProduit->click();
+    ui->dialogs.clear();
+    return w && ui->boxes.size() == shown && !w->LigneAffichee;
+}
+
+// The receipt window on the receipt (its number given to "Modifier"), its
+// quantity typed, OK. False when a box said why not, or the window does not
+// let its quantity be changed any more.
+bool receiptThroughWindow(qint32 id, qint32 kg) {
+    qvtest::FakeUi* ui = fakeUi();
+    const qsizetype shown = ui->boxes.size();
+    QPointer<FrmMPEntree> w = new FrmMPEntree;
+    const auto closed = qScopeGuard([&] {
+        if (w) delete w.data();
+    });
+    if (!w->Modif(id)) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(réception introuvable)"));
+        return false;
+    }
+    if (!w->TxtQuantite->isEnabled()) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(quantité plus modifiable)"));
+        return false;
+    }
+    w->TxtQuantite->setText(QString::number(kg));
+    userReads();
+    // Asked to go on (a cleaning question on the goods carried before), the clerk does.
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+    w->BtnOK->click();
+    ui->answers.clear();
+    // The question answered is no refusal: what the draw reports is what followed it.
+    for (qsizetype i = ui->boxes.size(); i-- > shown;)
+        if (ui->boxes.at(i).buttons == KorvaneFunctions::MsgButtons::YesNo) ui->boxes.removeAt(i);
+    // Saved, the window is cleared for a new receipt.
+    return w && ui->boxes.size() == shown && w->ajout();
+}
 }  // namespace
 
 Outcome RunOne(const QString& kind, int round, int ws) {
@@ -767,29 +1074,51 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         }
     } else if (kind == "partage_fab") {
         // The round's batch in two batch editors: each gives it to its own line
-        // as the destination frame proposes (even workstations), or takes its
-        // line off again (odd ones).
+        // (its number typed, the quantity its destination frame proposes
+        // accepted: even workstations), or takes its line off again (odd ones).
         const qint32 idfab = PartFab(round);
         const qint32 ligne = PartLine(round, (ws / 2) % 2);
-        if (ws % 2 == 0) {
-            o.done = act("FrmFabrication.AjouterDestination", [&] {
-                qint32 affectee = 0;
-                for (const Manufacturing::LigneDest& d : Manufacturing::ListeDest(idfab)) affectee += d.quantite;
-                const qint32 reste = Manufacturing::QuantiteRestante(ligne);
-                const qint32 libre = 1000 - affectee;
-                userReads();
-                if (const std::optional<qint32> propose = Manufacturing::QuantiteDestProposee(reste, libre)) {
-                    const QString refus =
-                        Manufacturing::AjouterDest(idfab, ligne, Manufacturing::QuantiteDestBornee(*propose, reste, libre), 1000);
-                    if (!refus.isEmpty()) KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information);
-                }
-            });
-        } else {
-            o.done = act("FrmFabrication.SupprimerDestination", [&] {
-                if (!Manufacturing::SupprimerDest(idfab, ligne)) KorvaneFunctions::MsgBox(Manufacturing::MessageDestRetiree());
-            });
+        QPointer<FrmFabrication> w = new FrmFabrication;
+        const auto closed = qScopeGuard([&] {
+            if (w) delete w.data();
+        });
+        w->Modif(idfab);
+        if (w->BatchNumber() != idfab) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas de destination : fabrication introuvable)"));
+            return o;
         }
-        if (o.done && fakeUi() && !fakeUi()->boxes.isEmpty()) o.done = false;
+        qvtest::FakeUi* ui = fakeUi();
+        const qsizetype shown = ui->boxes.size();
+        FabricationDestinationsFrame* dest = w->Destinations();
+        if (ws % 2 == 0) {
+            ui->inputs.push_back(QString::number(ligne));
+            ui->dialogs.push_back([&](QDialog& d) {
+                userReads();
+                dynamic_cast<Saisie&>(d).BtnOK_Click();
+            });
+            dest->CmdDestProduitID_Click();
+            ui->inputs.clear();
+            ui->dialogs.clear();
+            // Nothing proposed (the line needs nothing more, or the batch has nothing left) is no refusal.
+            o.done = ui->boxes.size() == shown;
+        } else {
+            bool picked = false;
+            for (int i = 0; i < dest->LstDest->topLevelItemCount() && !picked; ++i)
+                if (dest->LstDest->topLevelItem(i)->data(0, KorvaneMain::KeyRole).toString() == QStringLiteral("produit%1").arg(ligne)) {
+                    dest->LstDest->setCurrentItem(dest->LstDest->topLevelItem(i));
+                    picked = true;
+                }
+            if (!picked) {
+                o.done = true;  // not given this batch: nothing to take off
+                return o;
+            }
+            ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+            userReads();
+            dest->BtnSupprDest_Click();
+            ui->answers.clear();
+            // The question only: a refusal is a box of its own.
+            o.done = ui->boxes.size() == shown + 1;
+        }
     } else if (kind == "facture_tableau") {
         // The board's notes to invoice: one sends the round's note to
         // accounting at its price while another marks it not to invoice.
@@ -797,11 +1126,20 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         if (ws % 2 == 0) {
             o = RunOne(QStringLiteral("export_facturation"), round, ws);
         } else {
-            o.done = act("FrmPlannings.MnuSupprimerFacture_Click", [&] {
-                userReads();
-                Planning::NePasFacturer(idbl);
-            });
-            if (o.done && fakeUi() && !fakeUi()->boxes.isEmpty()) o.done = false;
+            // Its row picked on the board's invoicing tab, "Supprimer", yes.
+            FrmPlannings* w = boardOn(QStringLiteral("Facture"));
+            if (!w || !pickOnBoard(*w, w->Facture()->LstFactures, QString::number(idbl), KorvaneMain::TagRole)) {
+                KorvaneFunctions::MsgBox(QStringLiteral("(pas marqué : bon plus à facturer sur le tableau)"));
+                return o;
+            }
+            qvtest::FakeUi* ui = fakeUi();
+            ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+            userReads();
+            const qsizetype shown = ui->boxes.size();
+            w->BtnSuppr_Click();
+            ui->answers.clear();
+            // The question only: a refusal is a box of its own.
+            o.done = ui->boxes.size() == shown + 1 && ui->boxes.last().buttons == KorvaneFunctions::MsgButtons::YesNo;
         }
     } else if (kind == "cases_fenetre") {
         // Two trip editors on the round's trip of two loads: one moves
@@ -825,54 +1163,105 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // taken out of the stock batches.
         switch (ws % 6) {
         case 0:
-            o.done = act("FrmPlannings.MnuSupprimerCommande_Click", [&] {
-                const qint32 idcommande = FirstExtraOrder + 2 * round + 1;
-                userReads();
-                if (const Planning::RefusCommande refus = Planning::SupprimerCommande(idcommande); refus != Planning::RefusCommande::Aucune)
-                    KorvaneFunctions::MsgBox(Planning::MessageRefusSuppressionCommande(refus), KorvaneFunctions::MsgIcon::Information);
-            });
-            break;
+        {
+            // The order's row on the board's orders tab, "Supprimer", yes: refused there while it has lines.
+            const qint32 idcommande = FirstExtraOrder + 2 * round + 1;
+            FrmPlannings* w = boardOn(QStringLiteral("Commande"));
+            if (!w || !pickOnBoard(*w, w->Commande()->LstProduits, QString::number(idcommande), KorvaneMain::TagRole)) {
+                KorvaneFunctions::MsgBox(QStringLiteral("(pas supprimée : commande plus listée sur le tableau)"));
+                return o;
+            }
+            fakeUi()->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+            userReads();
+            w->BtnSuppr_Click();
+            fakeUi()->answers.clear();
+            o.done = GetCount("SELECT COUNT(*) FROM commande WHERE idcommande = ?", {idcommande}) == 0;
+            if (!o.done) KorvaneFunctions::MsgBox(QStringLiteral("(pas supprimée : la commande a des produits)"));
+            return o;
+        }
         case 1:
             o = RunOne(QStringLiteral("suppression_ligne"), round, 0);
             return o;
         case 2:
         {
-            // Three actions of the panel: made, its name typed in place, its date picked.
-            qint32 id = 0;
-            o.done = act("FrmPlannings.CmdNouveauPrePlanning_Click", [&] { id = Planning::CreerPrePlanning(20); }) &&
-                     act("FrmPlannings.TxtPrePlanning_LostFocus", [&] { Planning::RenommerPrePlanning(id, QStringLiteral("Soak tableau %1").arg(ws)); }) &&
-                     act("FrmPlannings.DtpPrePlanning_Change", [&] { Planning::DaterPrePlanning(id, now); });
+            // Three actions of the panel: made ("+", the depot picked in its
+            // menu), its name typed in place, its date picked.
+            FrmPlannings* w = boardOn(QStringLiteral("Commande"));
+            if (!w) {
+                KorvaneFunctions::MsgBox(QStringLiteral("(pas de pré-planning : onglet absent)"));
+                return o;
+            }
+            PlanningsCommandeFrame* f = w->Commande();
+            int depot = -1;
+            for (int i = 0; i < f->CmdDepot.size(); ++i)
+                if (f->CmdDepot.at(i)->data().toInt() == 20) depot = i;
+            QList<qint32> before;
+            for (KorvaneData::RecordSet rs = KorvaneData::OpenReq("SELECT idpreplanning FROM preplanning"); !rs.Eof(); rs.MoveNext())
+                before << rs.Field(0).toInt();
+            f->CmdDepot_Click(depot);
+            int index = 0;
+            for (int i = 0; i < f->Panneaux.size(); ++i)
+                if (!before.contains(f->Panneaux.at(i).idpreplanning)) index = i + 1;
+            if (index == 0) {
+                if (fakeUi()->boxes.isEmpty()) KorvaneFunctions::MsgBox(QStringLiteral("(pas de pré-planning : panneau non affiché)"));
+                return o;
+            }
+            f->Panneaux.at(index - 1).TxtPrePlanning->setText(QStringLiteral("Soak tableau %1").arg(ws));
+            f->TxtPrePlanning_LostFocus(index);
+            f->Panneaux.at(index - 1).DtpPrePlanning->setDateTime(now);
+            f->DtpPrePlanning_LostFocus(index);
+            o.done = true;
         }
             break;
         case 3:
-            o.done = act("FrmPlannings.MnuSupprimerPrePlanning_Click", [&] {
-                userReads();
-                if (const QString refus = Planning::SupprimerPrePlanning(PrePlanning(round, 1)); !refus.isEmpty())
-                    KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information);
-            });
+        {
+            // Its panel's menu, "Supprimer".
+            FrmPlannings* w = boardOn(QStringLiteral("Commande"));
+            if (!w || !panelMenu(*w, PrePlanning(round, 1))) {
+                o.done = true;  // gone already: not shown
+                return o;
+            }
+            userReads();
+            w->Commande()->CmdSupprPrePlanning_Click();
+            o.done = true;
+        }
             break;
         case 4:
-            o.done = act("FrmPlannings.LstPrePlanning_DragDrop", [&] {
-                userReads();
-                if (const QString refus = Planning::DeplacerVersPrePlanning(PrePlanning(round, 1), PrePlanLine(round)); !refus.isEmpty())
-                    KorvaneFunctions::MsgBox(refus, KorvaneFunctions::MsgIcon::Information);
-            });
+        {
+            // The line dragged onto the panel.
+            FrmPlannings* w = boardOn(QStringLiteral("Commande"));
+            if (!w) return o;
+            o.done = dropOnPanel(*w, PrePlanning(round, 1), PrePlanLine(round));
+        }
             break;
         default:
-            o.done = act("FrmPlannings.BtnEnleverStock_Click", [&] {
-                // The batch's stock left as the tab lists it.
-                const qint64 restant = GetCount("SELECT quantitefab - quantitedest FROM fab WHERE idfab = ?", {ModFab(round)});
-                if (restant > 0) Planning::EnleverDuStock({{ModFab(round), restant}});
-            });
+        {
+            // The batch's row on the board's stock tab, its stock left taken out, yes.
+            FrmPlannings* w = boardOn(QStringLiteral("FabStock"));
+            if (!w || !pickOnBoard(*w, w->FabStock()->LstFabStock, QString::number(ModFab(round)))) {
+                o.done = true;  // no stock left: not listed
+                return o;
+            }
+            fakeUi()->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+            const qsizetype shown = fakeUi()->boxes.size();
+            w->FabStock()->BtnEnleverFabStock_Click();
+            fakeUi()->answers.clear();
+            o.done = fakeUi()->boxes.size() == shown + 1;
+            return o;
+        }
         }
         if (o.done && !fakeUi()->boxes.isEmpty()) o.done = false;
     } else if (kind == "mp_nouvelle") {
         const QString name = QStringLiteral("Nouvelle %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
         // The raw-material window's "Ajouter", its name typed in the box it asks.
-        o.done = actQuiet("FrmMP.BtnAjoutMP_Click", [&] {
-            const qint32 idmp = RawMaterials::ProchainIDMP();
-            if (!RawMaterials::AjouterMP(idmp, name)) KorvaneFunctions::MsgBox(QStringLiteral("(nom refusé)"));
-        });
+        FrmMP& w = rawMaterialWindow();
+        qvtest::FakeUi* ui = fakeUi();
+        const qsizetype shown = ui->boxes.size();
+        ui->inputs.push_back(name);
+        w.BtnAjoutMP->click();
+        ui->inputs.clear();
+        // Made, it says what is left to fill on its card.
+        o.done = ui->boxes.size() == shown + 1 && ui->boxes.last().text.startsWith(QStringLiteral("La nouvelle MP a été créée"));
         // When it was there for every workstation (ms of the wall clock): the raw-material lists after it hold it.
         o.key = QStringLiteral("%1|%2").arg(name).arg(QDateTime::currentMSecsSinceEpoch());
     } else if (kind == "stock_premiere_op" || kind == "stock_meme_serie") {
@@ -883,14 +1272,35 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         const qint32 idmp = first ? FirstVirginMp + round : SharedMp;
         const QString cell = !first && ws % 2 ? QStringLiteral("C2") : QStringLiteral("C1");
         const qint32 kg = first ? 100 + distinct(ws) : in ? 50 + distinct(ws) : -(10 + distinct(ws));
-        qint32 id = 0;
-        o.done = act("FrmMP.BtnAjust_Click", [&] { id = RawMaterials::PosterAjustement(idmp, cell, QString::number(kg)); }) && id > 0;
+        const qint32 id = adjustThroughWindow(idmp, cell, kg);
+        o.done = id > 0;
         o.key = QString::number(id);
     } else if (kind == "compte_client") {
-        // A hand-entered credit: it gives back what the orders' allocations then contend for.
+        // A hand-entered credit in the account's window ("+" under its
+        // operations, the quantity typed in the box it opens): it gives back
+        // what the orders' allocations then contend for.
         static const QStringList prefixes{"contrat", "echange", "boni"};
         const QString& p = prefixes.at(round % 3);
-        o.done = Clients::AjouterOperation(p, 1, QString::number(-(1000 + ws)), now);
+        const qint32 kg = -(1000 + ws);
+        QPointer<FrmCompte> w = p == QLatin1String("contrat") ? static_cast<FrmCompte*>(new FrmContrat)
+                                : p == QLatin1String("echange") ? static_cast<FrmCompte*>(new FrmEchange)
+                                                                : static_cast<FrmCompte*>(new FrmBoni);
+        const auto closed = qScopeGuard([&] {
+            if (w) delete w.data();
+        });
+        w->Modif(1);
+        const QString ops = QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE id%1 = 1 AND quantiteop = ?").arg(p);
+        const qint64 before = GetCount(ops, {kg});
+        qvtest::FakeUi* ui = fakeUi();
+        const qsizetype shown = ui->boxes.size();
+        ui->dialogs.push_back([&](QDialog& d) {
+            auto& box = dynamic_cast<Saisie&>(d);
+            box.Txt(2)->setText(QString::number(kg));
+            box.BtnOK_Click();
+        });
+        if (w->BtnAjoutOp->isEnabled()) w->BtnAjoutOp->click();
+        ui->dialogs.clear();
+        o.done = ui->boxes.size() == shown && GetCount(ops, {kg}) > before;
         o.key = p;
     } else if (kind == "bl") {
         const qint32 idclient = 2 + round % Clients;
@@ -901,86 +1311,91 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         const Planning::BLCree made = Planning::CreerBL(idclient, 1 + round, now, lignes.decided);
         if (made.outcome == Planning::BLCree::Outcome::Created) o.key = QString::number(made.idbl);
     } else if (kind == "journal_pesees") {
-        Terminal::TraitementPesees(JournalOf(1 + round));
-        Terminal::AnalysePesees();
-        o.done = true;
-    } else if (kind == "suppression_mp") {
-        o.done = act("FrmMP.BtnSupprMP_Click", [&] { RawMaterials::SupprimerMP(FirstDeletedMp + round); });
-    } else if (kind == "client_nouveau") {
-        // The server's counter gives the number.
-        Clients::FicheClient f;
-        f.noclient = QStringLiteral("%1").arg(round % 1000000, 6, 10, QLatin1Char('0'));
-        f.nomclient = QStringLiteral("Nouveau client %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
-        o.key = f.nomclient;
-        o.done = Clients::ValiderFiche(f.noclient, f.nomclient) == Clients::RefusFiche::Aucun &&
-                 Clients::EnregistrerFiche(f, true, {}) > 0;
-    } else if (kind == "formule_nouvelle") {
-        Formulas::FormuleInput in;
-        in.nomformule = QStringLiteral("Formule %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
-        in.idcomplement = in.idmodeemploi = in.idfabfamille = QStringLiteral("0");
-        in.lignes = {{QStringLiteral("Soak MP 3"), QStringLiteral("60")}, {QStringLiteral("Soak MP 4"), QStringLiteral("40")}};
-        in.dateHeure = now;
-        o.key = in.nomformule;
-        // The formula window's OK.
-        o.done = actQuiet("FrmFormule.BtnOK_Click", [&] {
-            if (Formulas::EnregistrerFormule(in).refus != Formulas::Refus::Aucun) KorvaneFunctions::MsgBox(QStringLiteral("(formule refusée)"));
+        // The terminal's journal as its line's timer receives it: stored, then analysed.
+        o.done = act("FrmVIv200.TmrInput_Timer", [&] {
+            Terminal::TraitementPesees(JournalOf(1 + round));
+            Terminal::AnalysePesees();
         });
+    } else if (kind == "suppression_mp") {
+        // Its row clicked, "Supprimer", yes to both questions (used elsewhere: replaced there).
+        FrmMP& w = rawMaterialWindow();
+        if (!selectMp(w, FirstDeletedMp + round)) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas supprimée : matière introuvable)"));
+            return o;
+        }
+        qvtest::FakeUi* ui = fakeUi();
+        ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+        ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+        const qsizetype shown = ui->boxes.size();
+        w.BtnSupprMP->click();
+        ui->answers.clear();
+        o.done = GetCount("SELECT COUNT(*) FROM mp WHERE idmp = ?", {FirstDeletedMp + round}) == 0 &&
+                 std::none_of(ui->boxes.begin() + shown, ui->boxes.end(),
+                              [](const qvtest::ShownBox& b) { return b.buttons != KorvaneFunctions::MsgButtons::YesNo; });
+    } else if (kind == "client_nouveau") {
+        // The client card on a new client, its number and name typed, OK; the server's counter gives the key.
+        const QString name = QStringLiteral("Nouveau client %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
+        o.key = name;
+        QPointer<FrmClient> w = new FrmClient;
+        const auto closed = qScopeGuard([&] {
+            if (w) delete w.data();
+        });
+        w->TxtNoClient->setText(QStringLiteral("%1").arg(round % 1000000, 6, 10, QLatin1Char('0')));
+        w->TxtNom->setText(name);
+        const qsizetype shown = fakeUi()->boxes.size();
+        w->BtnOK->click();
+        o.done = fakeUi()->boxes.size() == shown && GetCount("SELECT COUNT(*) FROM client WHERE nomclient = ?", {name}) > 0;
+    } else if (kind == "formule_nouvelle") {
+        const QString name = QStringLiteral("Formule %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
+        o.key = name;
+        // The formula window: its name and lines typed, each added with "+", then OK.
+        FormuleFrame* p = formulaWindow().Pane;
+        p->TxtNomFormule->setText(name);
+        for (const auto& [mp, pct] : {std::pair{"Soak MP 3", "60"}, {"Soak MP 4", "40"}}) {
+            p->CmbNomMP->setEditText(QString::fromLatin1(mp));
+            p->TxtQuantite->setText(QString::fromLatin1(pct));
+            p->BtnAjout->click();
+        }
+        const qsizetype shown = fakeUi()->boxes.size();
+        formulaWindow().BtnOK->click();
+        // Saved, the window starts the next new formula; refused, it keeps what was typed.
+        o.done = fakeUi()->boxes.size() == shown && p->TxtNomFormule->text().isEmpty();
+        if (!o.done) formulaWindow().BtnEffacer->click();
     } else if (kind == "commande") {
         // A new order of client 2, its line of formula 1, the allocation to
-        // the client's contract, exchange and bonus kept, then the line weighed.
-        Orders::EnteteCommande e;
-        e.idclient = 2;
-        e.datecommande = e.datesouhaitee = now;
-        e.commentairecommande = QStringLiteral("Commande %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
-        o.key = e.commentairecommande;
-        // The order window's OK on its header, then the line editor's OK.
-        if (!act("FrmCommande.BtnOKCommande_Click", [&] { e.idcommande = Orders::InsererCommande(e); })) return o;
-        Orders::LigneEditee l;
-        l.idcommande = e.idcommande;
-        l.quantite = QStringLiteral("1000");
-        l.designation = QStringLiteral("Soak VL");
-        l.iddepot = 20;
-        l.formules.lignes = {{QStringLiteral("Soak VL"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral(" "), QStringLiteral("100")}};
-        l.compo.lignes = {{QStringLiteral("Soak MP 3"), {}, QStringLiteral("60"), QStringLiteral("600"), {}, {}, false},
-                          {QStringLiteral("Soak MP 4"), {}, QStringLiteral("40"), QStringLiteral("400"), {}, {}, false}};
-        if (Orders::ValiderLigne(l)) return o;
-        // As the line editor's OK on a new line: the line stored, the accounts
-        // offered, then, once chosen, the line and its accounts in one transaction.
-        o.done = act("FrmCommande.BtnOKProduit_Click", [&] {
-            l.idproduit = Orders::EcrireLigne(l);
-            Orders::ListerOperations(l.idproduit, now.date());
-            const KorvaneFunctions::OwnAction chosen;
-            Orders::EcrireLigneAvec(l, [&](qint32 idproduit) {
-                Orders::EnregistrerOperations(idproduit, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
-                                              now);
-                Clients::CalculerOp(idproduit, 1000 - ws);
-            });
-        });
+        // the client's contract, exchange and bonus kept, the line weighed.
+        const QString comment = QStringLiteral("Commande %1 poste %2%3").arg(round).arg(ws).arg(drawSuffix());
+        o.key = comment;
+        o.done = orderThroughWindow(KorvaneData::GetStringValue(QStringLiteral("SELECT noclient FROM client WHERE idclient = 2"), QString()),
+                                    comment, 1000 - ws);
         if (!o.done) return o;
+        const qint32 ligne = GetCount("SELECT MAX(p.idproduit) FROM commande_produit p JOIN commande c ON c.idcommande = p.idcommande "
+                                      "WHERE c.commentairecommande = ?",
+                                      {comment});
         // An account left with nothing by the others' allocations gives this line nothing.
         for (const char* p : {"contrat", "echange", "boni"})
-            if (GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE idproduit = ?").arg(QLatin1String(p)), {l.idproduit}) == 0)
+            if (GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE idproduit = ?").arg(QLatin1String(p)), {ligne}) == 0)
                 ++o.drawsRefused;
     } else if (kind == "fabrication") {
         // A batch for the line, as the dialog proposes it (what the line still
         // needs), then the line's batches weighed at the terminal and taken out of stock.
         const qint32 ligne = FabLine(round);
         o = RunOne(QStringLiteral("fab_creation"), round, ws);
-        for (qint32 idfab : Planning::FabsDuProduit(ligne)) Terminal::TraitementPesees(JournalOf(idfab));
-        Terminal::AnalysePesees();
-    } else if (kind == "fab_creation") {
-        const qint32 ligne = FabLine(round);
-        const qint32 proposee = Manufacturing::QuantiteProposee({ligne});
-        o.done = true;
-        if (proposee >= 1) {
-            // The board's "Créer BF", the dialog's proposal taken.
-            qint32 idfab = 0;
-            act("FrmPlannings.BtnCreerBF_Click", [&] {
-                idfab = Manufacturing::EnregistrerFabrication(*Manufacturing::LireLigneReference(ligne), {ligne}, proposee, proposee, 0, now);
+        // Its weighings as the terminal's line brings them, one journal per batch.
+        for (qint32 idfab : Planning::FabsDuProduit(ligne))
+            act("FrmVIv200.TmrInput_Timer", [&] {
+                Terminal::TraitementPesees(JournalOf(idfab));
+                Terminal::AnalysePesees();
             });
-            o.done = idfab > 0;
-            if (o.done) o.key = QString::number(idfab);
-        }
+    } else if (kind == "fab_creation") {
+        // The board's "Créer BF", the dialog's proposal taken; a line the board
+        // no longer lists, or that needs nothing more, is nothing to do.
+        bool listed = false;
+        const qsizetype shown = fakeUi()->boxes.size();
+        const qint32 idfab = batchThroughBoard(FabLine(round), &listed);
+        // Made, it is done whatever box followed (the batch window opened on it).
+        o.done = !listed || idfab > 0 || fakeUi()->boxes.size() == shown;
+        if (idfab > 0) o.key = QString::number(idfab);
     } else if (kind == "tournee") {
         // The trip editor: the line loaded into its compartment, its client's
         // note made, the trip finalised, each a click of its own.
@@ -1023,9 +1438,7 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // Receipts into one cell through the balance dialog; one workstation in four corrects the stock meanwhile.
         if (ws % 4 == 3) {
             const qint32 kg = round % 2 ? -(5 + distinct(ws)) : 5 + distinct(ws);
-            qint32 id = 0;
-            o.done = act("FrmMP.BtnAjust_Click", [&] { id = RawMaterials::PosterAjustement(BalanceMp, QStringLiteral("C1"), QString::number(kg)); }) &&
-                     id > 0;
+            o.done = adjustThroughWindow(BalanceMp, QStringLiteral("C1"), kg) > 0;
             if (o.done) o.key = QString::number(kg);
         } else {
             // A quantity of its own: two alike in one minute are what the clean-up removes as one entered twice.
@@ -1084,20 +1497,13 @@ Outcome RunOne(const QString& kind, int round, int ws) {
                 if (const QString refus = Orders::SupprimerProduit(ligne); !refus.isEmpty()) KorvaneFunctions::MsgBox(refus);
             });
         } else {
-            const std::optional<Manufacturing::LigneReference> reference = Manufacturing::LireLigneReference(ligne);
-            if (!reference) {
-                KorvaneFunctions::MsgBox(QStringLiteral("Ce produit n'existe plus."));
-                return o;
-            }
-            const qint32 proposee = Manufacturing::QuantiteProposee({ligne});
-            o.done = true;
-            if (proposee >= 1) {
-                qint32 idfab = 0;
-                act("FrmPlannings.BtnCreerBF_Click",
-                    [&] { idfab = Manufacturing::EnregistrerFabrication(*reference, {ligne}, proposee, proposee, 0, now); });
-                o.done = idfab > 0;
-                if (o.done) o.key = QString::number(idfab);
-            }
+            // The board's "Créer BF" on the line's row (gone with the line: nothing to do).
+            bool listed = false;
+            const qsizetype shown = fakeUi()->boxes.size();
+            const qint32 idfab = batchThroughBoard(ligne, &listed);
+            // Made, it is done whatever box followed (the batch window opened on it).
+            o.done = !listed || idfab > 0 || fakeUi()->boxes.size() == shown;
+            if (idfab > 0) o.key = QString::number(idfab);
         }
     } else if (kind == "transfert_client") {
         // Workstation 0 merges the round's first client into its second; the
@@ -1182,47 +1588,17 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o.done = true;
     } else if (kind == "cdc_vidange") {  // the client card's OK, for the race tests
         // The client of the round's moved line given the cahier des charges "Soak vidange".
-        const qint32 idclient = Manufacturing::GetProduitClientID(MoveLine(round));
-        const KorvaneData::Precondition lue = Clients::DecisionFiche(idclient);
-        std::optional<Clients::FicheClient> f = Clients::LireFiche(idclient);
-        if (!f) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(aucun client)"));
-            return o;
-        }
-        f->cdc << QStringLiteral("Soak vidange");
-        o.done = Clients::EnregistrerFiche(*f, false, lue) > 0;
+        o = requirementThroughCard(Manufacturing::GetProduitClientID(MoveLine(round)), round);
+        o.key.clear();
     } else if (kind == "correction_entree") {  // the receipt window's Modifier, for the race tests
         // The last receipt of BalanceMp loaded, its quantity (when the window
         // lets it be changed) corrected, then OK.
         const qint32 id = GetCount("SELECT MAX(idstockentree) FROM stock_entree WHERE idmp = ?", {BalanceMp});
-        const std::optional<Stock::EntreeLue> lue = Stock::LireEntree(id);
-        if (!lue || !Stock::QuantiteModifiable(id)) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(quantité non modifiable)"));
-            return o;
-        }
-        o.done = act("FrmMPEntree.BtnOK_Click", [&] { Stock::ModifierEntree(lue->champs, BalanceMp, 3000 + ws, {}); });
+        o.done = receiptThroughWindow(id, 3000 + ws);
         o.key = QString::number(id);
     } else if (kind == "fenetre_contrat" || kind == "fenetre_boni") {  // the account windows' OK, for the race tests
-        // Contract or bonus 1 loaded, its price or date changed, saved.
-        const auto jour = [&](const QDateTime& d) { return d.isValid() ? d : now; };
-        std::optional<Clients::ErreurChamp> refus;
-        if (kind == "fenetre_contrat") {
-            const std::optional<Clients::ContratStocke> c = Clients::LireContrat(1);
-            if (!c) return o;
-            Clients::SaisieContrat s{1, c->noclient, c->nocontrat, c->nomformule, QString::number(c->quantitecontrat),
-                                     QString::number(100 + ws), QString::number(c->tonnage), jour(c->date), jour(c->debut), jour(c->fin),
-                                     c->commentaire};
-            refus = Clients::EnregistrerContrat(s);
-        } else {
-            const std::optional<Clients::BoniStocke> b = Clients::LireBoni(1);
-            if (!b) return o;
-            refus = Clients::EnregistrerBoni({1, b->noclient, b->nommp, QString::number(b->quantiteboni), now});
-        }
-        if (refus) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(refusé : %1)").arg(refus->champ));
-            return o;
-        }
-        o.done = true;
+        // Contract or bonus 1 in its window, as the soak's own draw of it (round 0: the contract, 1: the bonus).
+        o = RunOne(QStringLiteral("fenetre_compte"), kind == "fenetre_contrat" ? 0 : 1, ws);
     } else if (kind == "references") {
         // A depot, a component or a truck deleted, made again, or used by a save, all on the round's rows.
         static const char* const parts[] = {"suppression_depot", "fiche_mp_depot",     "suppression_composant", "ligne_composant",
@@ -1323,49 +1699,26 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // The round's receipt loaded in the receipt window, its quantity changed, OK.
         const qint32 id = GetCount("SELECT MIN(idstockentree) FROM stock_entree WHERE idmp = ? AND nolot = ?",
                                    {CorrectionMp, QStringLiteral("R%1").arg(round)});
-        const std::optional<Stock::EntreeLue> lue = Stock::LireEntree(id);
-        if (!lue) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(réception introuvable)"));
-            return o;
-        }
-        if (!Stock::QuantiteModifiable(id)) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(quantité plus modifiable)"));
-            return o;
-        }
-        const qint32 kg = 1000 + distinct(ws);
-        Stock::EntreeMP e = lue->champs;
-        e.idstockentree = id;
-        e.quantite = QString::number(kg);
-        o.done = act("FrmMPEntree.BtnOK_Click", [&] { Stock::ModifierEntree(e, lue->idmp, kg, {}); });
+        o.done = receiptThroughWindow(id, 1000 + distinct(ws));
     } else if (kind == "fenetre_compte") {
-        // The contract or bonus window saved again with a new price or date, as a user changes it.
-        std::optional<Clients::ErreurChamp> erreur;
-        if (round % 2 == 0) {
-            Clients::SaisieContrat c;
-            c.idcontrat = 1;
-            c.noclient = QStringLiteral("S00002");
-            c.nocontrat = QStringLiteral("C1");
-            c.formule = QStringLiteral("Soak VL");
-            c.quantite = QString::number(AccountKg);
-            c.prix = QString::number(200 + ws);
-            c.tonnage = QStringLiteral("0");
-            c.date = c.debut = now;
-            c.fin = now.addDays(365);
-            erreur = Clients::EnregistrerContrat(c);
-        } else {
-            Clients::SaisieBoni b;
-            b.idboni = 1;
-            b.noclient = QStringLiteral("S00002");
-            b.mp = QStringLiteral("Soak MP 3");
-            b.quantite = QString::number(AccountKg);
-            b.date = now;
-            erreur = Clients::EnregistrerBoni(b);
-        }
-        if (erreur) {
-            KorvaneFunctions::MsgBox(erreur->texte.isEmpty() ? erreur->champ : erreur->texte);
+        // The contract or bonus window opened on the account, saved again
+        // with a new price (a contract) or as it was loaded (a bonus), OK.
+        QPointer<FrmCompte> w = round % 2 == 0 ? static_cast<FrmCompte*>(new FrmContrat) : static_cast<FrmCompte*>(new FrmBoni);
+        const auto closed = qScopeGuard([&] {
+            if (w) delete w.data();
+        });
+        w->Modif(1);
+        if (w->Nouveau()) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(compte introuvable)"));
             return o;
         }
-        o.done = true;
+        if (auto* contrat = qobject_cast<FrmContrat*>(w.data())) contrat->TxtPrix->setText(QString::number(200 + ws));
+        userReads();
+        const qsizetype shown = fakeUi()->boxes.size();
+        w->BtnOK->click();
+        // Saved, the window starts a new account.
+        o.done = w && w->Nouveau() && fakeUi()->boxes.size() == shown;
+        if (!o.done && fakeUi()->boxes.size() == shown) KorvaneFunctions::MsgBox(QStringLiteral("(compte non enregistré)"));
     } else if (kind == "preplanning") {
         // The round's waiting line dropped on one of its two panels, as two boards do.
         KorvaneData::RetryOnConflict([&](int) {
@@ -1377,29 +1730,43 @@ Outcome RunOne(const QString& kind, int round, int ws) {
                             {PrePlanning(round, k), QStringLiteral("Soak %1").arg(k), dateText()});
             t.Commit();
         }, KorvaneData::OnDuplicate::Retry);
+        FrmPlannings* w = boardOn(QStringLiteral("Commande"));
+        if (!w) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas de pré-planning : onglet absent)"));
+            return o;
+        }
+        const qsizetype shown = fakeUi()->boxes.size();
         if (ws % 4 == 2) {
-            // The first panel moved onto the round's trip of two loads, as the board's drop does.
-            o.done = act("FrmPlannings.ChargerPrePlanning", [&] {
+            // The first panel's menu, "Envoyer dans un planning", the round's
+            // trip of two loads picked in the list it opens; the trip editor it
+            // then opens on the trip closed.
+            if (!panelMenu(*w, PrePlanning(round, 0))) {
+                KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : pré-planning plus affiché)"));
+                return o;
+            }
+            bool picked = false;
+            fakeUi()->dialogs.push_back([&](QDialog& d) {
+                auto& picker = static_cast<FrmCommandePlanning&>(d);
+                for (int i = 0; i < picker.LstPlannings->topLevelItemCount() && !picked; ++i)
+                    if (picker.LstPlannings->topLevelItem(i)->text(0) == QString::number(AllocTrip(round))) {
+                        pickRow(picker.LstPlannings, picker.LstPlannings->topLevelItem(i));
+                        picked = true;
+                    }
                 userReads();
-                const Planning::ChargementPrePlanning r = Planning::ChargerPrePlanning(PrePlanning(round, 0), AllocTrip(round));
-                if (r.outcome != Planning::ChargementPrePlanning::Outcome::Charge)
-                    KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : %1)").arg(int(r.outcome)));
-                else if (!r.dejaCharges.isEmpty())
-                    KorvaneFunctions::MsgBox(Planning::MessageDejaCharges(r.dejaCharges));
+                (picked ? picker.BtnOK : picker.BtnFermer)->click();
             });
-            if (o.done && !fakeUi()->boxes.isEmpty()) o.done = false;
-            return o;
-        }
-        if (ws % 4 == 3) {
+            w->Commande()->CmdEnvoiPlanning_Click();
+            fakeUi()->dialogs.clear();
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (qobject_cast<FrmPlanning*>(t)) delete t;
+            if (!picked && fakeUi()->boxes.size() == shown) KorvaneFunctions::MsgBox(QStringLiteral("(pas chargé : planning plus proposé)"));
+        } else if (ws % 4 == 3) {
             // Dragged back to the list of orders to plan.
-            o.done = act("FrmPlannings.RetirerDuPrePlanning", [&] { Planning::RetirerDuPrePlanning(PrePlanLine(round)); });
+            dropBackToOrders(*w, PrePlanLine(round));
+        } else if (!dropOnPanel(*w, PrePlanning(round, ws % 2), PrePlanLine(round))) {
             return o;
         }
-        if (const QString refus = Planning::AjouterAuPrePlanning(PrePlanning(round, ws % 2), PrePlanLine(round)); !refus.isEmpty()) {
-            KorvaneFunctions::MsgBox(refus);
-            return o;
-        }
-        o.done = true;
+        o.done = fakeUi()->boxes.size() == shown;
     } else if (kind == "nettoyage_stocks") {
         Stock::CleanStocks();
         o.done = true;

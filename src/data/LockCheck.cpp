@@ -332,6 +332,9 @@ struct Checker {
     QHash<QString, Connection> connections;
     bool paused = false;
     const char* caller = nullptr;
+    // The caller says where each piece of work starts (NewAction): outside any
+    // trap, what runs until the next one is one action too.
+    bool marked = false;
 };
 
 Checker& checker() {
@@ -446,7 +449,8 @@ void checkDerived(Work& w, const Parsed& p, const TableInfo& ti, bool inTransact
 bool counted(const QString& table) { return info(table) && info(table)->rank; }
 
 // One action is one outermost trapping procedure, or one handler
-// (base/ErrorHandler.h); a write outside any is counted in none.
+// (base/ErrorHandler.h); a write outside any is counted in the piece of work
+// NewAction started, or in none when nobody marks where work starts.
 void followAction(Connection& c) {
     if (KorvaneFunctions::TrapDepth > 0 && c.action.action != KorvaneFunctions::CurrentAction) {
         c.action = Work();
@@ -460,7 +464,15 @@ void followAction(Connection& c) {
 // outside one): a second one leaves the action half done when the program
 // stops between them.
 void countCommit(Connection& c, const QString& what) {
-    if (KorvaneFunctions::TrapDepth <= 0) return;
+    if (KorvaneFunctions::TrapDepth <= 0) {
+        // A procedure called outside any window's handler: what it commits
+        // apart is as half done as a handler's.
+        if (checker().marked && ++c.commits[0] > 1)
+            violation(c.action, 4,
+                      QStringLiteral("rule 4 (one commit per action): %1, after another commit of the same piece of work, outside any handler")
+                          .arg(what));
+        return;
+    }
     followAction(c);
     if (++c.commits[KorvaneFunctions::CurrentAction] > 1)
         violation(c.action, 4,
@@ -562,9 +574,11 @@ void Disable() {
 void Reset() {
     checker().connections.clear();
     checker().paused = false;
+    checker().marked = false;
 }
 
 void NewAction() {
+    checker().marked = true;
     for (Connection& c : checker().connections) {
         c.action = Work();
         c.commits.clear();

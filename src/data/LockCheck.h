@@ -16,7 +16,8 @@
 //      stock and running sums, a status computed from other rows) written
 //      without its owner locked before what it is computed from was read;
 //   4. an action (one outermost trapping procedure, a handler that reports its
-//      own failures, or a step declared an OwnAction: base/ErrorHandler.h) that
+//      own failures, a step declared an OwnAction: base/ErrorHandler.h, or,
+//      outside any, the piece of work NewAction started) that
 //      writes more than one statement outside a transaction, or (unless
 //      QV_LOCKCHECK=basic) that commits more than once what it writes (a
 //      transaction that wrote, or a statement outside one, each a commit);
@@ -65,7 +66,9 @@ Reporter Enable(Reporter report = {});
 void Disable();
 // Forgets every open transaction and action (a new test starts).
 void Reset();
-// What the next statement belongs to is a new action (the soak: each piece of work).
+// What the next statement belongs to is a new action (the soak: each piece of
+// work). Once called, until Reset, what runs outside any trap up to the next
+// call (or the next statement of a test) is one action for rule 4 as well.
 void NewAction();
 
 // Statements run meanwhile are not looked at: a database made or upgraded by

@@ -890,6 +890,36 @@ TEST_P(WorkstationRaceTest, HeaderSavedWhileTheTripIsFinalisedKeepsItsBoxes) {
     delete w.data();
 }
 
+// Two batch editors give one batch to two lines at once, each the
+// kilograms its destination frame proposed from the batch's free kilograms
+// as it read them: together they took more than the batch makes. The second
+// reads them again under the batch's lock and is refused.
+TEST_P(WorkstationRaceTest, TwoLinesTakingSharesOfOneBatchAtOnceKeepWithinIt) {
+    const qint32 idfab = qvws::PartFab(0);
+    const qint32 mine = qvws::PartLine(0, 0);
+    const qint32 theirs = qvws::PartLine(0, 1);
+    Execute("UPDATE commande_produit SET quantitecommandee = 800 WHERE idproduit = ?", {mine});
+    QString refus;
+    // The other workstation (ws 2) gives the batch to its own line.
+    const QString other = interleaved("partage_fab", [&] { refus = Manufacturing::AjouterDest(idfab, mine, 800, 1000); }, 2);
+    EXPECT_EQ(refus, "");
+    EXPECT_TRUE(other.startsWith("REFUSED ")) << other.toStdString();
+    EXPECT_EQ(count("SELECT SUM(quantite) FROM commande_fab WHERE idfab = ?", {idfab}), 800);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM commande_fab WHERE idproduit = ?", {theirs}), 0);
+    EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = ?", {idfab}), 800);
+}
+
+// The same two lines, each given the batch's half at once: both shares are
+// kept, and the batch counts them both.
+TEST_P(WorkstationRaceTest, TwoLinesTakingHalvesOfOneBatchAtOnceAreBothCounted) {
+    const qint32 idfab = qvws::PartFab(0);
+    const QString other =
+        interleaved("partage_fab", [&] { EXPECT_EQ(Manufacturing::AjouterDest(idfab, qvws::PartLine(0, 0), 500, 1000), ""); }, 2);
+    EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+    EXPECT_EQ(count("SELECT quantite FROM commande_fab WHERE idproduit = ?", {qvws::PartLine(0, 1)}), 500);
+    EXPECT_EQ(count("SELECT quantitedest FROM fab WHERE idfab = ?", {idfab}), 1000);
+}
+
 // A delivery note invoiced and sent to accounting on the board while an
 // order window, opened on its line before, still showed the price open: the
 // line's save wrote its price (301 in the base, 250 in the accounting file).

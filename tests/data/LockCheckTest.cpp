@@ -318,6 +318,44 @@ TEST_P(LockCheckTest, FindsEachRuleBrokenAndPassesTheRightSave) {
 // mark overwrote what another workstation had set meanwhile. A state is set
 // once the row was read under its lock, or by an UPDATE whose WHERE names the
 // state it expects; not from a plain read before the lock.
+// A procedure called outside any handler (the soak calling the program's
+// procedures as a window would) is one action from where the soak marks its
+// piece of work: a trip archived in two commits is found there too.
+TEST_P(LockCheckTest, CommitsOutsideAnyHandlerCountOncePieceOfWorkIsMarked) {
+    const auto archive = [](int commits) {
+        const QStringList sql{"UPDATE planning SET statuttrace = '1' WHERE idplanning = 1",
+                              "UPDATE planning SET statutplanning = '2' WHERE idplanning = 1"};
+        for (int i = 0; i < commits; ++i) {
+            Transaction t;
+            LockRow("planning", "idplanning", 1);
+            programReads("SELECT statutplanning, statuttrace FROM planning WHERE idplanning = 1");
+            for (int k = i; k < sql.size(); k += commits) programWrites(sql.at(k));
+            t.Commit();
+        }
+    };
+    const auto rules = [&](int commits, bool marked) {
+        lockcheck::Reset();
+        if (marked) lockcheck::NewAction();
+        found.clear();
+        archive(commits);
+        QList<int> out;
+        for (const lockcheck::Violation& v : found) out << v.rule;
+        return out;
+    };
+    EXPECT_EQ(rules(2, true), QList<int>{4});
+    EXPECT_EQ(rules(1, true), QList<int>{});
+    // Nobody marks where work starts: a test's own calls are not one action.
+    EXPECT_EQ(rules(2, false), QList<int>{});
+    // A piece of work ends where the next starts.
+    lockcheck::Reset();
+    found.clear();
+    lockcheck::NewAction();
+    archive(1);
+    lockcheck::NewAction();
+    archive(1);
+    EXPECT_TRUE(found.isEmpty());
+}
+
 TEST_P(LockCheckTest, StateIsNeverWrittenBlind) {
     insertRow("planning", {{"idplanning", 1}, {"statutplanning", "0"}});
     insertRow("bl", {{"idbl", 1}, {"idclient", 1}, {"idplanning", 1}, {"facture", "0"}});
