@@ -212,12 +212,12 @@ EnregistrementPesee lireEnregistrement(const KorvaneData::IncomingFile& reader, 
     r.noformule = entier(reader, f[4], QStringLiteral("N° de formule (champ 5)"), "noformule");
     r.nomp = entier(reader, f[5], QStringLiteral("N° de matière première (champ 6)"), "nomp");
     r.nolot = entier(reader, f[6], QStringLiteral("N° de lot (champ 7)"), "nolot");
-    // Weights in kg: at least five digits before the point, as many as the
-    // column keeps; what follows the point is not kept.
+    // Weights in kg: the field's first five characters are the whole
+    // kilograms, whatever follows them (the decimals, after a point or a
+    // comma, are dropped, not rounded).
     const auto poids = [&](const QString& text, const QString& label, const char* column) {
-        const QString kg = text.section(QLatin1Char('.'), 0, 0);
-        if (kg.size() < 5) reader.RefuseValue(label, QStringLiteral("un poids en kg d'au moins cinq chiffres avant le point"), text);
-        return entier(reader, kg, label, column);
+        if (text.size() < 5) reader.RefuseValue(label, QStringLiteral("un poids en kg écrit en cinq chiffres au moins"), text);
+        return entier(reader, text.left(5), label, column);
     };
     r.quantite = poids(f[7], QStringLiteral("Quantité (champ 8)"), "quantite");
     r.quantitepesee = poids(f[8], QStringLiteral("Quantité pesée (champ 9)"), "quantitepesee");

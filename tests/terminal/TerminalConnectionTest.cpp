@@ -321,8 +321,6 @@ TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
          "champ « Quantité pesée (champ 9) », la valeur « 004O1 » est refusée"},
         {"an impossible date", QByteArray(r102).replace("13/12/2026", "29/02/2027"), true,
          "champ « Date (champ 3) », la valeur « 29/02/2027 » est refusée ; il accepte une date jj/mm/aaaa qui existe"},
-        {"a weight of ten digits beyond its column", QByteArray(r102).replace("00401.000", "9999999999.000"), true,
-         "champ « Quantité pesée (champ 9) », la valeur « 9999999999 » est refusée ; il accepte un nombre entier"},
         {"a record with no line end", noEnd, false},
         {"a line of 200 KB", QByteArray(r102).replace("\r\n", QByteArray(200 * 1024, 'x') + "\r\n")},
         {"LF line ends", QByteArray(r102).replace("\r\n", "\n"), false},
@@ -369,7 +367,7 @@ TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
             EXPECT_EQ(panel, QString::fromUtf8("Journal des pesées refusé : redemandé à la prochaine connexion"));
         }
     }
-    // A weight of ten digits its column keeps is read whole.
+    // A weight's first five characters are its kilograms, whatever follows them.
     journalFromThe13th();
     TerminalSettings settings = ReadTerminalSettings();
     std::unique_ptr<SerialTerminalLine> serial = reconnect(settings);
@@ -378,7 +376,7 @@ TEST_P(TerminalConnectionTest, ABadJournalOnTheLineIsToldNotAFault) {
     // A journal the line brought only in part on a loaded machine is asked again from the same day.
     for (int call = 0; call < 3 && option("DateDernierePesee") == "20261213"; ++call) ASSERT_TRUE(connection(link));
     EXPECT_TRUE(ui->boxes.isEmpty());
-    EXPECT_EQ(GetStringValue("SELECT quantitepesee FROM pesee_melangeuse WHERE intpesee = 102", "?"), "1234567890");
+    EXPECT_EQ(GetStringValue("SELECT quantitepesee FROM pesee_melangeuse WHERE intpesee = 102", "?"), "12345");
     EXPECT_EQ(option("DateDernierePesee"), "20261214");
 }
 

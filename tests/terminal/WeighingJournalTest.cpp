@@ -117,8 +117,8 @@ TEST_P(WeighingJournalTest, GarbledRecordStopsTheStoring) {
 // A record of ten fields is read whole, each value through its column's
 // domain, before any record is stored: one its columns cannot keep refuses
 // the journal as an information naming the line, the field and what it
-// accepts; nothing is stored and the counter stays. A weight of ten digits
-// is read whole when its column keeps it.
+// accepts; nothing is stored and the counter stays. A weight's first five
+// characters are its kilograms, whatever follows them.
 TEST_P(WeighingJournalTest, AValueItsColumnCannotKeepRefusesTheJournal) {
     const QString good = record({101, 7, 5, 600});
     const QString after = record({103, 7, 6, 400});
@@ -134,10 +134,7 @@ TEST_P(WeighingJournalTest, AValueItsColumnCannotKeepRefusesTheJournal) {
         {"hour 25", QString(bad).replace("09:41", "25:41"), "champ « Heure (champ 4) », la valeur « 25:41 »"},
         {"letters in a quantity", QString(bad).replace("00600.400", "0a600.400"), "champ « Quantité pesée (champ 9) », la valeur « 0a600 »"},
         {"short quantity", QString(bad).replace("00600.400", "600"),
-         "champ « Quantité pesée (champ 9) », la valeur « 600 » est refusée ; il accepte un poids en kg d'au moins cinq chiffres"},
-        {"a weight beyond the column", QString(bad).replace("00600.400", "9999999999.000"),
-         "champ « Quantité pesée (champ 9) », la valeur « 9999999999 » est refusée ; il accepte un nombre entier"},
-        {"a planned quantity beyond the column", QString(bad).replace("00600.000", "2147483648.000"), "champ « Quantité (champ 8) »"},
+         "champ « Quantité pesée (champ 9) », la valeur « 600 » est refusée ; il accepte un poids en kg écrit en cinq chiffres au moins"},
         {"signed lot", QString(bad).replace("\t7\t", "\t-7\t"), "champ « N° de lot (champ 7) », la valeur « -7 »"},
         {"empty raw material", QString(bad).replace("\t05\t", "\t\t"), "champ « N° de matière première (champ 6) », la valeur manque"},
     };
@@ -155,14 +152,22 @@ TEST_P(WeighingJournalTest, AValueItsColumnCannotKeepRefusesTheJournal) {
                                                  QString::fromUtf8(c.said)))
             << ui->boxes[0].text.toStdString();
     }
-    // Ten digits the column keeps: read whole, not cut to their first five.
-    Execute("DELETE FROM pesee_melangeuse");
-    setOption("NoDernierePesee", "100");
-    ui->boxes.clear();
-    TraitementPesees(good + QString(bad).replace("00600.400", "1234567890.400") + after);
-    EXPECT_TRUE(ui->boxes.isEmpty());
-    EXPECT_EQ(stored(102), "907|202612140941|7|5|7|600|1234567890|0");
-    EXPECT_EQ(option("NoDernierePesee"), "103");
+    // The first five characters are the kilograms, whatever follows them:
+    // decimals after a comma or a point, figures beyond the fifth.
+    const struct {
+        const char* weighed;
+        const char* kept;
+    } weights[] = {{"00600,900", "600"}, {"1234567890.400", "12345"}, {"99999", "99999"}};
+    for (const auto& w : weights) {
+        SCOPED_TRACE(w.weighed);
+        Execute("DELETE FROM pesee_melangeuse");
+        setOption("NoDernierePesee", "100");
+        ui->boxes.clear();
+        TraitementPesees(good + QString(bad).replace("00600.400", w.weighed) + after);
+        EXPECT_TRUE(ui->boxes.isEmpty());
+        EXPECT_EQ(stored(102), QStringLiteral("907|202612140941|7|5|7|600|%1|0").arg(w.kept));
+        EXPECT_EQ(option("NoDernierePesee"), "103");
+    }
 }
 
 // A record whose number is not the terminal's six digits refuses the
