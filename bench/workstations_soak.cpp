@@ -197,14 +197,20 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         auto named = [&](const char* sql) {
             const bool there = GetCount(QString::fromLatin1(sql), {c.key}) > 0;
             if (c.done && !there) ++broken["no save reported done and absent"];
-            if (!c.done && there) ++broken["nothing written by a failed save"];
+            if (!c.done && there) {
+                ++broken["nothing written by a failed save"];
+                std::fprintf(stderr, "written by a failed save: %s %s\n", qPrintable(c.kind), qPrintable(c.key));
+            }
         };
         if (c.kind == "mp_nouvelle") {
             // "name|ms": the raw material, and when its save had ended.
             const QString name = c.key.section(QLatin1Char('|'), 0, 0);
             const qint32 idmp = GetCount("SELECT MIN(idmp) FROM mp WHERE nommp = ?", {name});
             if (c.done && idmp == 0) ++broken["no save reported done and absent"];
-            if (!c.done && idmp != 0) ++broken["nothing written by a failed save"];
+            if (!c.done && idmp != 0) {
+                ++broken["nothing written by a failed save"];
+                std::fprintf(stderr, "written by a failed save: %s %s\n", qPrintable(c.kind), qPrintable(c.key));
+            }
             if (c.done && idmp > 0 && idmp < 100) mpMade << MpMade{Terminal::NumeroTerminal(idmp), c.key.section(QLatin1Char('|'), 1).toLongLong()};
         } else if (c.kind == "client_nouveau") {
             named("SELECT COUNT(*) FROM client WHERE nomclient = ?");
@@ -344,7 +350,10 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
                 }
     for (const char* p : {"contrat", "echange", "boni"}) {
         const int stored = GetCount(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE id%1 = 1 AND idproduit = 0").arg(QLatin1String(p)));
-        if (stored > accountOps.value(QLatin1String(p))) broken["nothing written by a failed save"] += stored - accountOps.value(p);
+        if (stored > accountOps.value(QLatin1String(p))) {
+            broken["nothing written by a failed save"] += stored - accountOps.value(p);
+            std::fprintf(stderr, "written by a failed save: %s operations, %d stored, %d claimed\n", p, stored, accountOps.value(p));
+        }
         if (stored < accountOps.value(QLatin1String(p))) broken["no save reported done and absent"] += accountOps.value(p) - stored;
     }
     // The balance's raw material: its start, and every receipt and correction reported saved.
