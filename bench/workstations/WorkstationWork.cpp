@@ -415,6 +415,11 @@ void Prepare(int rounds, const QString& exportFolder) {
         order(AllocOrder(r), 2);
         for (int k = 0; k < 2; ++k) {
             orderLine(AllocLine(r, k), AllocOrder(r), 1000, "1");
+            // Formula 1 as the order window stores it, so that its editor saves the line.
+            Execute("INSERT INTO commande_formule (idproduit, idformulecompo, pourcentformule, quantiteformule) VALUES (?, 1, 100, 1000)",
+                    {AllocLine(r, k)});
+            Execute("INSERT INTO commande_mp (idproduit, idmp, pourcentmp, quantitecommandemp) VALUES (?, 3, 60, 600), (?, 4, 40, 400)",
+                    {AllocLine(r, k), AllocLine(r, k)});
             load(AllocTrip(r), AllocLine(r, k), 1 + k);
         }
         Execute("UPDATE commande SET statutcommande = '1' WHERE idcommande = ?", {AllocOrder(r)});
@@ -1002,6 +1007,39 @@ bool orderThroughWindow(const QString& noclient, const QString& comment, qint32 
     return w && ui->boxes.size() == shown && !w->LigneAffichee;
 }
 
+// The order window on a stored line as "modifproduit" opens it (its order
+// loaded, then the line), the weighed quantity typed, "OK" on the line, the
+// allocation dialog's accounts all ticked. False when a box said why not.
+bool lineThroughWindow(qint32 idcommande, qint32 ligne, qint32 pesee) {
+    qvtest::FakeUi* ui = fakeUi();
+    const qsizetype shown = ui->boxes.size();
+    QPointer<FrmCommande> w = new FrmCommande;
+    const auto closed = qScopeGuard([&] {
+        if (w) delete w.data();
+    });
+    w->ModifCommande(idcommande);
+    if (!w || w->NouvelleCommande) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(commande introuvable)"));
+        return false;
+    }
+    w->ModifProduit(ligne);
+    if (!w || !w->LigneAffichee) {
+        KorvaneFunctions::MsgBox(QStringLiteral("(ligne introuvable)"));
+        return false;
+    }
+    CommandeLigneFrame* l = w->Ligne();
+    l->TxtQuantitePesee->setText(QString::number(pesee));
+    userReads();
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& op = static_cast<FrmCommandeOp&>(d);
+        for (int i = 0; i < op.LstContrats->topLevelItemCount(); ++i) op.LstContrats->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        op.BtnOK->click();
+    });
+    l->BtnOKProduit->click();
+    ui->dialogs.clear();
+    return w && ui->boxes.size() == shown && !w->LigneAffichee;
+}
+
 // The receipt window on the receipt (its number given to "Modifier"), its
 // quantity typed, OK. False when a box said why not, or the window does not
 // let its quantity be changed any more.
@@ -1059,15 +1097,12 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         if (ws % 4 == 0) o = requirementThroughCard(VidClient(round), round);
         else o = loadThroughEditor(VidTrip(round), ws % 4, VidLine(round, ws % 4), round);
     } else if (kind == "allocation") {
-        // Two lines drawing on the same accounts outside their save: the
-        // allocation window's OK then the drawing computed (even workstations),
-        // or the weighed quantity typed in the load details (odd ones).
+        // Two lines drawing on the same accounts: the line opened in the
+        // order window, weighed, its allocation's accounts all ticked (even
+        // workstations), or the weighed quantity typed in the load details (odd ones).
         const qint32 ligne = AllocLine(round, (ws / 2) % 2);
         if (ws % 2 == 0) {
-            o.done = act("FrmCommandeOp.BtnOK_Click", [&] {
-                Orders::EnregistrerOperations(ligne, {{QStringLiteral("Contrat"), 1}, {QStringLiteral("Echange"), 1}, {QStringLiteral("Boni"), 1}},
-                                              now);
-            }) && act("FrmCommande.CalculerOp", [&] { Clients::CalculerOp(ligne, 400 + ws); });
+            o.done = lineThroughWindow(AllocOrder(round), ligne, 400 + ws);
         } else {
             o = weighThroughEditor(AllocTrip(round), ligne, 300 + ws, round);
             o.key.clear();

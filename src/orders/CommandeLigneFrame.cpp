@@ -638,6 +638,7 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
         LigneEditee ligne = *verifiee;
         const QDate today = KorvaneFunctions::SysClock().today();
         std::optional<QList<Orders::LigneOp>> offerts;
+        const bool nouveau = NouveauProduit;
         if (NouveauProduit) {
             // A new line is stored first, not weighed: its key is the number the
             // note prints (a line written and undone would use one up on a
@@ -646,10 +647,36 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
             nonPesee.quantitePesee.clear();
             EnregProduit(nonPesee, {});
             ligne.idproduit = IDProduit;
-            offerts = Orders::ListerOperations(IDProduit, today);
-        } else {
-            offerts = Orders::ComptesOfferts(ligne, today);
         }
+        // A new line the rest of the save does not follow is taken off again:
+        // the save is whole or nothing.
+        try {
+            if (nouveau) offerts = Orders::ListerOperations(IDProduit, today);
+            else offerts = Orders::ComptesOfferts(ligne, today);
+            enregistrerAvecComptes(ligne, offerts);
+        } catch (const KorvaneFunctions::KvError&) {
+            if (nouveau) oterLigneNouvelle();
+            throw;
+        }
+        afterSave();
+    });
+}
+
+void CommandeLigneFrame::oterLigneNouvelle() {
+    // Its own action: the line's store has committed already.
+    const KorvaneFunctions::OwnAction otee;
+    try {
+        // Loaded or made meanwhile by another workstation, it stays theirs, stored.
+        if (!Orders::SupprimerProduit(IDProduit).isEmpty()) return;
+        IDProduit = 0;
+        NouveauProduit = true;
+    } catch (const KorvaneFunctions::KvError&) {
+        // What refused the save is what the user is told; the line stays stored.
+    }
+}
+
+void CommandeLigneFrame::enregistrerAvecComptes(const LigneEditee& ligne, const std::optional<QList<Orders::LigneOp>>& offerts) {
+    {
         // The accounts are chosen before the rest is written: the line, its
         // accounts, their drawings and its stock are then one transaction.
         const QString pesee = TxtQuantitePesee->text();
@@ -657,9 +684,7 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
         const QList<Orders::CompteChoisi> comptes = allocationDialog(offerts.value_or(QList<Orders::LigneOp>()), q);
         const bool stock = OptMP->isChecked();
         const QDateTime now = KorvaneFunctions::SysClock().now();
-        // What follows the user's choice is an action of its own: a new line
-        // stored before it stays, unweighed and without accounts, as "Fermer"
-        // leaves it, when the rest is refused.
+        // What follows the user's choice is an action of its own.
         const KorvaneFunctions::OwnAction chosen;
         EnregProduit(ligne, [&](qint32 id) {
             // The stock before the accounts, as the locks go (data/Transaction.h).
@@ -667,8 +692,7 @@ void CommandeLigneFrame::BtnOKProduit_Click() {
             Orders::EnregistrerOperations(id, comptes, now);
             if (q) CalculerOp(id, *q);
         });
-        afterSave();
-    });
+    }
 }
 
 void CommandeLigneFrame::BtnOKBon_Click() {

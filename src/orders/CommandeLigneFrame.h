@@ -82,6 +82,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A new line stored before its accounts were asked, deleted again when the rest of its save is refused.
+    void oterLigneNouvelle();
+    // The accounts asked and the line written with them, their drawings and its stock: one transaction.
+    void enregistrerAvecComptes(const Orders::LigneEditee& ligne, const std::optional<QList<Orders::LigneOp>>& offerts);
+
     Manufacturing::FormuleListe formulas() const;
     void showFormulas(const Manufacturing::FormuleListe& formulas);
     Manufacturing::CompoListe compo() const;

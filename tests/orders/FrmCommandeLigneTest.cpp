@@ -418,8 +418,8 @@ TEST_P(FrmCommandeLigneTest, RawMaterialRowAddedByHand) {
 }
 
 // The allocation fails after the new line was stored: the error box, the
-// editor still open; the second "&OK" rewrites that line, it does not insert
-// another one.
+// editor still open, the line taken off again; the second "&OK" inserts it
+// once.
 TEST_P(FrmCommandeLigneTest, SecondSaveDoesNotInsertTwice) {
     ouvrir();
     w->Entete()->BtnAjoutProduit->click();
@@ -429,10 +429,13 @@ TEST_P(FrmCommandeLigneTest, SecondSaveDoesNotInsertTwice) {
     w->Ligne()->BtnOKProduit->click();
     EXPECT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(montre(w->FrameProduit));
-    const qint32 id = nouvelleLigne();
-    EXPECT_EQ(w->Ligne()->IDProduit, id);
+    // The refused save took its line off again: the editor holds a new line still.
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 1);
+    EXPECT_EQ(w->Ligne()->IDProduit, 0);
     w->Ligne()->TxtDesignation->setText("VL 18 spécial");
     w->Ligne()->BtnOKProduit->click();
+    const qint32 id = nouvelleLigne();
+    EXPECT_NE(id, 70);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), 2);
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_mp WHERE idproduit = ?", {id}), 2);
     EXPECT_EQ(GetStringValue("SELECT nomproduit FROM commande_produit WHERE idproduit = ?", "", {id}), "VL 18 spécial");
@@ -473,6 +476,89 @@ TEST_P(FrmCommandeLigneTest, WeighedLineAndItsAccountsAreOneSave) {
     saveCutBeforeEachCommit(ok, etat, avant);
     EXPECT_EQ(etat(), QStringList({"800", "800", "7200"}));
     EXPECT_EQ(allocation.calls.last(), "Contrat 11 8000");
+}
+
+// The real allocation dialog, every account it offers ticked, on a stored
+// line weighed in the editor: the save goes through without a box, each
+// account gets its operation and gives the line what it covers.
+TEST_P(FrmCommandeLigneTest, EveryAccountTickedInTheAllocationDialog) {
+    Execute("UPDATE formule SET echangeformule = '1', boniformule = '1' WHERE idformule = 1");
+    insertRow("echange_mp", {{"idechangemp", 5}, {"nomechangemp", "Blé tendre"}});
+    insertRow("echange_compo", {{"idechangecompo", 1}, {"idechangemp", 5}, {"idmp", 1}});
+    insertRow("contrat_client", {{"idcontrat", 11}, {"idclient", 10}, {"idformule", 1}, {"quantitecontrat", 8000},
+                                 {"quantiterestante", 8000}, {"datedebut", "20260101"}, {"datefin", "20271231"}});
+    insertRow("echange_client", {{"idechange", 21}, {"idclient", 10}, {"idmp", 1}, {"quantiteechange", 3000},
+                                 {"quantiterestante", 3000}, {"decouvert", "0"}, {"dateechange", "20260101"}});
+    insertRow("boni_client", {{"idboni", 31}, {"idclient", 10}, {"quantiteboni", 500}, {"quantiterestante", 500}, {"dateboni", "20260101"}});
+    ouvrir();
+    w->Ligne()->allocationDialog = Orders::ChoisirComptes;
+    QStringList offerts;
+    ui->dialogs.push_back([&](QDialog& d) {
+        auto* liste = d.findChild<QTreeWidget*>("LstContrats");
+        ASSERT_NE(liste, nullptr);
+        for (int i = 0; i < liste->topLevelItemCount(); ++i) {
+            offerts << liste->topLevelItem(i)->text(0) + " " + liste->topLevelItem(i)->text(1);
+            liste->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        }
+        d.findChild<QPushButton*>("BtnOK")->click();
+    });
+    modifier(70);
+    w->Ligne()->TxtQuantitePesee->setText("800");
+    w->Ligne()->BtnOKProduit->click();
+    QStringList shown;
+    for (const qvtest::ShownBox& b : ui->boxes) shown << b.text;
+    EXPECT_EQ(shown, QStringList());
+    EXPECT_EQ(offerts, QStringList({"Contrat 11", "Echange 21", "Boni 31"}));
+    EXPECT_FALSE(montre(w->FrameProduit));
+    EXPECT_EQ(GetStringValue("SELECT quantitepesee FROM commande_produit WHERE idproduit = 70", ""), "800");
+    for (const char* table : {"contrat_op", "echange_op", "boni_op"})
+        EXPECT_EQ(GetCount(QString("SELECT COUNT(*) FROM %1 WHERE idproduit = 70").arg(table)), 1) << table;
+    EXPECT_EQ(GetStringValue("SELECT quantiterestante FROM contrat_client WHERE idcontrat = 11", ""), "7200");
+}
+
+// A new line whose save is refused after its accounts were asked (the
+// account kept deleted meanwhile by another workstation, or the allocation
+// closed by the program's end) leaves nothing written: no line, no
+// composition; "OK" again then stores it once.
+TEST_P(FrmCommandeLigneTest, RefusedNewLineLeavesNothing) {
+    insertRow("contrat_client", {{"idcontrat", 11}, {"idclient", 10}, {"idformule", 1}, {"quantitecontrat", 8000},
+                                 {"quantiterestante", 8000}, {"datedebut", "20260101"}, {"datefin", "20271231"}});
+    const auto etat = [] {
+        return QStringList{QString::number(GetCount("SELECT COUNT(*) FROM commande_produit")),
+                           QString::number(GetCount("SELECT COUNT(*) FROM commande_formule")),
+                           QString::number(GetCount("SELECT COUNT(*) FROM commande_mp")),
+                           QString::number(GetCount("SELECT COUNT(*) FROM contrat_op"))};
+    };
+    const QStringList avant = etat();
+    ouvrir();
+    for (const bool tue : {false, true}) {
+        SCOPED_TRACE(tue ? "allocation closed by the end" : "account deleted meanwhile");
+        allocation.choix = {{QStringLiteral("Contrat"), 99}};
+        allocation.failOnce = tue;
+        w->Entete()->BtnAjoutProduit->click();
+        w->Ligne()->TxtQuantite->setText("1000");
+        ajout("VL 18", "100");
+        w->Ligne()->TxtQuantitePesee->setText("800");
+        ui->boxes.clear();
+        w->Ligne()->BtnOKProduit->click();
+        ASSERT_EQ(ui->boxes.size(), 1);
+        if (!tue) {
+            EXPECT_EQ(ui->boxes.first().text, Orders::MessageCompteSupprime("Contrat", 99));
+        }
+        EXPECT_EQ(etat(), avant);
+        // Asked again with the account that exists, it is stored once.
+        allocation.choix = {{QStringLiteral("Contrat"), 11}};
+        ui->boxes.clear();
+        w->Ligne()->BtnOKProduit->click();
+        EXPECT_TRUE(ui->boxes.isEmpty());
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM commande_produit"), avant.first().toInt() + 1);
+        EXPECT_EQ(GetCount("SELECT COUNT(*) FROM contrat_op"), 1);
+        Execute("DELETE FROM contrat_op");
+        Execute("DELETE FROM commande_mp WHERE idproduit <> 70");
+        Execute("DELETE FROM commande_formule WHERE idproduit <> 70");
+        Execute("DELETE FROM commande_produit WHERE idproduit <> 70");
+        Execute("UPDATE contrat_client SET quantiterestante = 8000");
+    }
 }
 
 // The client's contract list shows what a line just saved left on a contract
