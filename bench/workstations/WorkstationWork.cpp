@@ -919,13 +919,21 @@ qint32 batchThroughBoard(qint32 ligne, bool* listed) {
         userReads();
         dlg.BtnOK->click();
     });
+    const qsizetype shown = ui->boxes.size();
     w->Fab()->BtnCreerBF_Click();
     ui->dialogs.clear();
+    // Made, the batch window opens on it; refused, a box says why. A batch
+    // another workstation committed meanwhile is new to `before` too: not ours.
+    bool opened = ui->boxes.size() == shown;
     for (QWidget* t : QApplication::topLevelWidgets())
-        if (qobject_cast<FrmFabrication*>(t)) delete t;
+        if (qobject_cast<FrmFabrication*>(t)) {
+            opened = true;
+            delete t;
+        }
+    qint32 made = 0;
     for (qint32 idfab : Planning::FabsDuProduit(ligne))
-        if (!before.contains(idfab)) return idfab;
-    return 0;
+        if (opened && !before.contains(idfab)) made = std::max(made, idfab);
+    return made;
 }
 
 // The order window on a new order: the client's number typed, the header's
