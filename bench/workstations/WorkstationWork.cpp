@@ -1506,14 +1506,10 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o = unloadThroughEditor(FirstMoveTrip + 2 * round + 1, MoveLine(round), round);
         o.key.clear();
     } else if (kind == "charge_autre_planning") {  // the trip editor's "Ajouter", for the race tests
-        // The line MoveLine(round), as the picker listed it on no trip, loaded on the second of its two trips.
-        const qint32 trip = FirstMoveTrip + 2 * round + 1;
-        if (const QString refus = Planning::AjouterCharge(trip, MoveLine(round), 1, Planning::DecisionCharge(trip, MoveLine(round)));
-            !refus.isEmpty()) {
-            KorvaneFunctions::MsgBox(refus);
-            return o;
-        }
-        o.done = true;
+        // The line MoveLine(round), as the picker lists it on no trip, loaded
+        // into compartment 1 of the second of its two trips.
+        o = loadThroughEditor(FirstMoveTrip + 2 * round + 1, 1, MoveLine(round), round);
+        o.key.clear();
     } else if (kind == "valeur_mp") {  // the raw-material card's value list, for the race tests
         // Value 1 of raw material CardMp typed as "12,5" on a line the card showed empty.
         RawMaterials::ChangerValeur(CardMp, QString(), 1, QStringLiteral("12,5"), nullptr);
