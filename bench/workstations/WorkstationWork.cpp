@@ -1486,21 +1486,33 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // The line's load, as the trip editor shows it, moved to the other trip.
         const qint32 ligne = MoveLine(round);
         KorvaneData::RecordSet rs =
-            KorvaneData::OpenReq("SELECT idcommandeplanning, idplanning FROM commande_planning WHERE idproduit = ? ORDER BY idcommandeplanning", {ligne});
+            KorvaneData::OpenReq("SELECT idplanning FROM commande_planning WHERE idproduit = ? ORDER BY idcommandeplanning", {ligne});
         if (rs.Eof()) {
             KorvaneData::CloseRs(rs);
             KorvaneFunctions::MsgBox(QStringLiteral("(aucune charge à déplacer)"));
             return o;
         }
-        const qint32 charge = rs.Field(0).toInt();
-        const qint32 depuis = rs.Field(1).toInt();
+        const qint32 depuis = rs.Field(0).toInt();
         KorvaneData::CloseRs(rs);
         const qint32 vers = depuis == FirstMoveTrip + 2 * round ? depuis + 1 : FirstMoveTrip + 2 * round;
-        if (const QString refus = Planning::DeplacerCharge(charge, ligne, vers, 1); !refus.isEmpty()) {
-            KorvaneFunctions::MsgBox(refus);
+        // The trip editor on its trip, the line's row clicked, "Autre planning"
+        // in the move menu, the other trip's number typed.
+        TripEditor e(depuis);
+        if (!e || !e.select(Planning::ColIdProduit, QString::number(ligne))) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas déplacé : charge introuvable)"));
             return o;
         }
-        o.done = true;
+        qvtest::FakeUi* ui = fakeUi();
+        ui->inputs.push_back(QString::number(vers));
+        userReads();
+        const qsizetype shown = ui->boxes.size();
+        e.w->BtnDeplacer->click();  // its menu opens
+        e.w->CmdAutrePlanning->trigger();
+        if (e.w) e.w->MnuCases->hide();
+        ui->inputs.clear();
+        o.done = ui->boxes.size() == shown &&
+                 GetCount("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {ligne, vers}) > 0;
+        if (!o.done && ui->boxes.size() == shown) KorvaneFunctions::MsgBox(QStringLiteral("(pas déplacé)"));
     } else if (kind == "retrait_charge") {  // the trip editor's, for the race tests
         // The line's row on the second of its two trips, "Supprimer" in the trip editor.
         o = unloadThroughEditor(FirstMoveTrip + 2 * round + 1, MoveLine(round), round);
