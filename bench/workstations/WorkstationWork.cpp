@@ -378,6 +378,9 @@ void Prepare(int rounds, const QString& exportFolder) {
         for (int t : {0, 1})
             Execute("UPDATE planning SET idcamion = ?, iddepot = 20 WHERE idplanning = ?", {CamionVidange, FirstTrip + 2 * r + t});
         Execute("UPDATE planning SET idcamion = ? WHERE idplanning = ?", {CamionVidange, FinalTrip(r)});
+        // As every trip of a mill, these have a truck: the editor lists their loads.
+        for (int t : {1 + r, FirstMoveTrip + 2 * r, FirstMoveTrip + 2 * r + 1})
+            Execute("UPDATE planning SET idcamion = ?, iddepot = 20 WHERE idplanning = ?", {CamionSimple, t});
         for (int ws = 0; ws < Postes; ++ws) Execute("UPDATE commande_produit SET quantitepesee = 500 WHERE idproduit = ?", {TripLine(r, ws)});
     }
     auto trip = [&](qint32 id, qint32 camion) {
@@ -612,12 +615,12 @@ Outcome weighThroughEditor(qint32 trip, qint32 ligne, int kg, int round) {
     return o;
 }
 
-// "Créer BL" on the line's row, its client's note made. The key: "round|N|ms",
-// the time right before the note's commit.
-Outcome noteThroughEditor(qint32 trip, qint32 ligne, int round) {
+// "Créer BL" on the row whose column holds text, its client's note made. The
+// key: "round|N|ms", the time right before the note's commit.
+Outcome noteThroughEditor(qint32 trip, int col, const QString& text, int round) {
     Outcome o;
     TripEditor e(trip);
-    if (!e || !e.select(Planning::ColIdProduit, QString::number(ligne))) {
+    if (!e || !e.select(col, text)) {
         KorvaneFunctions::MsgBox(QStringLiteral("(pas de bon : charge introuvable)"));
         return o;
     }
@@ -634,6 +637,11 @@ Outcome noteThroughEditor(qint32 trip, qint32 ligne, int round) {
     o.done = ui->boxes.size() == shown && clock.at > 0 && KorvaneData::GetBLID(idclient, trip) > 0;
     o.key = QStringLiteral("%1|N|%2").arg(round).arg(clock.at);
     return o;
+}
+
+// The same on the line's row.
+Outcome noteThroughEditor(qint32 trip, qint32 ligne, int round) {
+    return noteThroughEditor(trip, Planning::ColIdProduit, QString::number(ligne), round);
 }
 
 // "&Supprimer" on the line's row; asked whether to take a load off its note,
@@ -966,13 +974,21 @@ qint32 batchThroughBoard(qint32 ligne, bool* listed) {
         userReads();
         dlg.BtnOK->click();
     });
+    const qsizetype shown = ui->boxes.size();
     w->Fab()->BtnCreerBF_Click();
     ui->dialogs.clear();
+    // Made, the batch window opens on it; refused, a box says why. A batch
+    // another workstation committed meanwhile is new to `before` too: not ours.
+    bool opened = ui->boxes.size() == shown;
     for (QWidget* t : QApplication::topLevelWidgets())
-        if (qobject_cast<FrmFabrication*>(t)) delete t;
+        if (qobject_cast<FrmFabrication*>(t)) {
+            opened = true;
+            delete t;
+        }
+    qint32 made = 0;
     for (qint32 idfab : Planning::FabsDuProduit(ligne))
-        if (!before.contains(idfab)) return idfab;
-    return 0;
+        if (opened && !before.contains(idfab)) made = std::max(made, idfab);
+    return made;
 }
 
 // The order window on a new order: the client's number typed, the header's
@@ -1338,13 +1354,10 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o.done = ui->boxes.size() == shown && GetCount(ops, {kg}) > before;
         o.key = p;
     } else if (kind == "bl") {
+        // The trip editor on trip 1 + round, the client's row clicked, "Créer BL".
         const qint32 idclient = 2 + round % Clients;
-        // As the trip editor: "Créer BL" is offered only for a client with loads, all weighed.
-        const Planning::LignesClient lignes = Planning::LireLignesClient(idclient, 1 + round);
-        o.done = true;
-        if (!lignes.any || !lignes.toutesPesees) return o;
-        const Planning::BLCree made = Planning::CreerBL(idclient, 1 + round, now, lignes.decided);
-        if (made.outcome == Planning::BLCree::Outcome::Created) o.key = QString::number(made.idbl);
+        o = noteThroughEditor(1 + round, Planning::ColIdClient, QString::number(idclient), round);
+        o.key = o.done ? QString::number(KorvaneData::GetBLID(idclient, 1 + round)) : QString();
     } else if (kind == "journal_pesees") {
         // The terminal's journal as its line's timer receives it: stored, then analysed.
         o.done = act("FrmVIv200.TmrInput_Timer", [&] {
@@ -1442,18 +1455,15 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         o = finaliseThroughEditor(trip);
     } else if (kind == "charge") {
         const qint32 trip = FirstTrip + 2 * round + ws % 2;
-        Planning::AjouterCharge(trip, TripLine(round, ws), 1 + ws % Postes, Planning::DecisionCharge(trip, TripLine(round, ws)));
+        o = loadThroughEditor(trip, 1 + ws % Postes, TripLine(round, ws), round);
+        o.key.clear();
         // Weighed once loaded, as the terminal's weighing leaves it: its note can then be made.
-        Execute("UPDATE commande_produit SET quantitepesee = quantitecommandee WHERE idproduit = ?", {TripLine(round, ws)});
-        o.done = true;
+        if (o.done) Execute("UPDATE commande_produit SET quantitepesee = quantitecommandee WHERE idproduit = ?", {TripLine(round, ws)});
     } else if (kind == "bl_tournee") {
         const qint32 trip = FirstTrip + 2 * round + ws % 2;
-        const Planning::LignesClient lignes = Planning::LireLignesClient(2, trip);
-        if (!lignes.any || !lignes.toutesPesees) {  // the editor's button is off
-            o.done = true;
-            return o;
-        }
-        o.done = Planning::CreerBL(2, trip, now, lignes.decided).outcome != Planning::BLCree::Outcome::NoRepresentative;
+        // Client 2's row clicked in the trip editor, "Créer BL".
+        o = noteThroughEditor(trip, Planning::ColIdClient, QStringLiteral("2"), round);
+        o.key.clear();
     } else if (kind == "archivage") {
         o = finaliseThroughEditor(FirstTrip + 2 * round + ws % 2);
     } else if (kind == "export_facturation") {
@@ -1562,65 +1572,51 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // The line's load, as the trip editor shows it, moved to the other trip.
         const qint32 ligne = MoveLine(round);
         KorvaneData::RecordSet rs =
-            KorvaneData::OpenReq("SELECT idcommandeplanning, idplanning FROM commande_planning WHERE idproduit = ? ORDER BY idcommandeplanning", {ligne});
+            KorvaneData::OpenReq("SELECT idplanning FROM commande_planning WHERE idproduit = ? ORDER BY idcommandeplanning", {ligne});
         if (rs.Eof()) {
             KorvaneData::CloseRs(rs);
             KorvaneFunctions::MsgBox(QStringLiteral("(aucune charge à déplacer)"));
             return o;
         }
-        const qint32 charge = rs.Field(0).toInt();
-        const qint32 depuis = rs.Field(1).toInt();
+        const qint32 depuis = rs.Field(0).toInt();
         KorvaneData::CloseRs(rs);
         const qint32 vers = depuis == FirstMoveTrip + 2 * round ? depuis + 1 : FirstMoveTrip + 2 * round;
-        if (const QString refus = Planning::DeplacerCharge(charge, ligne, vers, 1); !refus.isEmpty()) {
-            KorvaneFunctions::MsgBox(refus);
+        // The trip editor on its trip, the line's row clicked, "Autre planning"
+        // in the move menu, the other trip's number typed.
+        TripEditor e(depuis);
+        if (!e || !e.select(Planning::ColIdProduit, QString::number(ligne))) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas déplacé : charge introuvable)"));
             return o;
         }
-        o.done = true;
+        qvtest::FakeUi* ui = fakeUi();
+        ui->inputs.push_back(QString::number(vers));
+        userReads();
+        const qsizetype shown = ui->boxes.size();
+        e.w->BtnDeplacer->click();  // its menu opens
+        e.w->CmdAutrePlanning->trigger();
+        if (e.w) e.w->MnuCases->hide();
+        ui->inputs.clear();
+        o.done = ui->boxes.size() == shown &&
+                 GetCount("SELECT COUNT(*) FROM commande_planning WHERE idproduit = ? AND idplanning = ?", {ligne, vers}) > 0;
+        if (!o.done && ui->boxes.size() == shown) KorvaneFunctions::MsgBox(QStringLiteral("(pas déplacé)"));
     } else if (kind == "retrait_charge") {  // the trip editor's, for the race tests
-        // The line's last load on the second of its two trips, as the trip editor shows it, taken off.
-        const qint32 ligne = MoveLine(round);
-        const qint32 charge = GetCount("SELECT MAX(idcommandeplanning) FROM commande_planning WHERE idplanning = ? AND idproduit = ?",
-                                       {FirstMoveTrip + 2 * round + 1, ligne});
-        if (charge == 0) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(aucune charge à retirer)"));
-            return o;
-        }
-        if (const QString refus = Planning::SupprimerCharge(charge, ligne); !refus.isEmpty()) {
-            KorvaneFunctions::MsgBox(refus);
-            return o;
-        }
-        o.done = true;
+        // The line's row on the second of its two trips, "Supprimer" in the trip editor.
+        o = unloadThroughEditor(FirstMoveTrip + 2 * round + 1, MoveLine(round), round);
+        o.key.clear();
     } else if (kind == "charge_autre_planning") {  // the trip editor's "Ajouter", for the race tests
-        // The line MoveLine(round), as the picker listed it on no trip, loaded on the second of its two trips.
-        const qint32 trip = FirstMoveTrip + 2 * round + 1;
-        if (const QString refus = Planning::AjouterCharge(trip, MoveLine(round), 1, Planning::DecisionCharge(trip, MoveLine(round)));
-            !refus.isEmpty()) {
-            KorvaneFunctions::MsgBox(refus);
-            return o;
-        }
-        o.done = true;
+        // The line MoveLine(round), as the picker lists it on no trip, loaded
+        // into compartment 1 of the second of its two trips.
+        o = loadThroughEditor(FirstMoveTrip + 2 * round + 1, 1, MoveLine(round), round);
+        o.key.clear();
     } else if (kind == "valeur_mp") {  // the raw-material card's value list, for the race tests
         // Value 1 of raw material CardMp typed as "12,5" on a line the card showed empty.
         RawMaterials::ChangerValeur(CardMp, QString(), 1, QStringLiteral("12,5"), nullptr);
         o.done = true;
     } else if (kind == "pesee_nulle") {  // the load-details dialog's OK, for the race tests
-        // The line's last load on the second of its two trips, its weighed quantity typed as 0.
-        const qint32 charge = GetCount("SELECT MAX(idcommandeplanning) FROM commande_planning WHERE idplanning = ? AND idproduit = ?",
-                                       {FirstMoveTrip + 2 * round + 1, MoveLine(round)});
-        const Planning::LoadDetails d = Planning::LireDetailsCharge(charge);
-        if (!d.found) {
-            KorvaneFunctions::MsgBox(QStringLiteral("(aucune charge à modifier)"));
-            return o;
-        }
-        Planning::DetailsSaisis saisis;
-        saisis.idcommandeplanning = charge;
-        saisis.idproduit = d.idproduit;
-        saisis.nettcase = d.nettcase;
-        saisis.quantitepesee = 0;
-        saisis.quantiteSaisie = true;
-        Planning::EnregistrerDetailsCharge(saisis);
-        o.done = true;
+        // The line's row on the second of its two trips, its load details opened
+        // from the trip editor, its weighed quantity typed as 0.
+        o = weighThroughEditor(FirstMoveTrip + 2 * round + 1, MoveLine(round), 0, round);
+        o.key.clear();
     } else if (kind == "cdc_vidange") {  // the client card's OK, for the race tests
         // The client of the round's moved line given the cahier des charges "Soak vidange".
         o = requirementThroughCard(Manufacturing::GetProduitClientID(MoveLine(round)), round);

@@ -156,7 +156,8 @@ TEST_P(WorkstationRaceTest, DeliveryNoteIsMadeOnceForClientAndTrip) {
     Planning::BLCree made;
     const QString other = interleaved("bl", [&] { made = Planning::CreerBL(2, 1, KorvaneFunctions::SysClock().now(), Planning::LireLignesClient(2, 1).decided); });
     EXPECT_EQ(made.outcome, Planning::BLCree::Outcome::Created);
-    EXPECT_EQ(other, "OK") << "the other workstation finds the note made";
+    EXPECT_EQ(other.toStdString(), "REFUSED Ce client a déjà un bon de livraison sur ce planning.")
+        << "the other workstation's editor finds the note made";
     EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idclient = 2 AND idplanning = 1"), 1);
 }
 
@@ -285,7 +286,9 @@ TEST_P(WorkstationRaceTest, OrderFollowsBothLines) {
 // load its user never saw).
 TEST_P(WorkstationRaceTest, LoadAddedWhileNoteMadeGetsTheNote) {
     const qint32 trip = qvws::FirstTrip, chargee = qvws::TripLine(0, 2), ajoutee = qvws::TripLine(0, 0);
-    Execute("UPDATE commande_produit SET quantitepesee = 500, statutproduit = '1' WHERE idproduit IN (?, ?)", {chargee, ajoutee});
+    // The added line on no trip yet, as the editor's picker offers it.
+    Execute("UPDATE commande_produit SET quantitepesee = 500 WHERE idproduit IN (?, ?)", {chargee, ajoutee});
+    Execute("UPDATE commande_produit SET statutproduit = '1' WHERE idproduit = ?", {chargee});
     Execute("INSERT INTO commande_planning (idproduit, idplanning, nocase, nettcase, ordrechargement, ordrelivraison) "
             "VALUES (?, ?, 2, 'N', 0, 0)",
             {chargee, trip});
