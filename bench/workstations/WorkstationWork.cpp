@@ -991,6 +991,20 @@ qint32 batchThroughBoard(qint32 ligne, bool* listed) {
     return made;
 }
 
+// The line's "OK", the allocation dialog's accounts all ticked: saved when no
+// box said why not and the window left the line.
+bool lineOkWithEveryAccount(const QPointer<FrmCommande>& w, qsizetype shown) {
+    qvtest::FakeUi* ui = fakeUi();
+    ui->dialogs.push_back([](QDialog& d) {
+        auto& op = static_cast<FrmCommandeOp&>(d);
+        for (int i = 0; i < op.LstContrats->topLevelItemCount(); ++i) op.LstContrats->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        op.BtnOK->click();
+    });
+    w->Ligne()->BtnOKProduit->click();
+    ui->dialogs.clear();
+    return w && ui->boxes.size() == shown && !w->LigneAffichee;
+}
+
 // The order window on a new order: the client's number typed, the header's
 // OK, "Ajouter" a line, its formula and quantity typed, "OK" on the line, the
 // allocation dialog's accounts all ticked. False when a box said why not.
@@ -1013,14 +1027,7 @@ bool orderThroughWindow(const QString& noclient, const QString& comment, qint32 
     l->TxtPourcent->setText(QStringLiteral("100"));
     l->BtnAjoutFormule->click();
     l->TxtQuantitePesee->setText(QString::number(pesee));
-    ui->dialogs.push_back([](QDialog& d) {
-        auto& op = static_cast<FrmCommandeOp&>(d);
-        for (int i = 0; i < op.LstContrats->topLevelItemCount(); ++i) op.LstContrats->topLevelItem(i)->setCheckState(0, Qt::Checked);
-        op.BtnOK->click();
-    });
-    l->BtnOKProduit->click();
-    ui->dialogs.clear();
-    return w && ui->boxes.size() == shown && !w->LigneAffichee;
+    return lineOkWithEveryAccount(w, shown);
 }
 
 // The order window on a stored line as "modifproduit" opens it (its order
@@ -1046,14 +1053,7 @@ bool lineThroughWindow(qint32 idcommande, qint32 ligne, qint32 pesee) {
     CommandeLigneFrame* l = w->Ligne();
     l->TxtQuantitePesee->setText(QString::number(pesee));
     userReads();
-    ui->dialogs.push_back([](QDialog& d) {
-        auto& op = static_cast<FrmCommandeOp&>(d);
-        for (int i = 0; i < op.LstContrats->topLevelItemCount(); ++i) op.LstContrats->topLevelItem(i)->setCheckState(0, Qt::Checked);
-        op.BtnOK->click();
-    });
-    l->BtnOKProduit->click();
-    ui->dialogs.clear();
-    return w && ui->boxes.size() == shown && !w->LigneAffichee;
+    return lineOkWithEveryAccount(w, shown);
 }
 
 // The receipt window on the receipt (its number given to "Modifier"), its
