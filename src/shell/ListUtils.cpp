@@ -266,11 +266,27 @@ bool selectAll(QWidget* control) {
 }
 }  // namespace
 
-void SizeFromLongestTexts(QComboBox* box) {
-    // Below this many entries Qt's measure of each costs little.
-    constexpr int ManyEntries = 50;
-    // The longest texts by characters, of which the widest drawn sets the width.
+namespace {
+// Below this many entries Qt's measure of each costs little.
+constexpr int ManyEntries = 50;
+
+// The entries with the longest texts by characters, of which the widest drawn
+// sets the width.
+template <typename TextAt>
+QList<int> longestTexts(int count, TextAt textAt) {
     constexpr int Measured = 16;
+    QList<std::pair<qsizetype, int>> lengths;  // length, entry
+    lengths.reserve(count);
+    for (int i = 0; i < count; ++i) lengths.append({textAt(i).size(), i});
+    const auto longest = lengths.begin() + std::min<qsizetype>(Measured, lengths.size());
+    std::partial_sort(lengths.begin(), longest, lengths.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<int> entries;
+    for (auto it = lengths.begin(); it != longest; ++it) entries << it->second;
+    return entries;
+}
+}  // namespace
+
+void SizeFromLongestTexts(QComboBox* box) {
     const int count = box->count();
     if (count < ManyEntries) {
         if (box->sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon) {
@@ -279,14 +295,10 @@ void SizeFromLongestTexts(QComboBox* box) {
         }
         return;
     }
-    QList<std::pair<qsizetype, int>> lengths;  // length, entry
-    lengths.reserve(count);
-    for (int i = 0; i < count; ++i) lengths.append({box->itemText(i).size(), i});
-    const auto widest = lengths.begin() + std::min<qsizetype>(Measured, lengths.size());
-    std::partial_sort(lengths.begin(), widest, lengths.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     const QFontMetrics metrics = box->fontMetrics();
     int width = 0;
-    for (auto it = lengths.begin(); it != widest; ++it) width = std::max(width, metrics.boundingRect(box->itemText(it->second)).width());
+    for (int i : longestTexts(count, [&](int i) { return box->itemText(i); }))
+        width = std::max(width, metrics.boundingRect(box->itemText(i)).width());
     // The policy counts an icon's room the entries do not have.
     const int x = std::max(1, metrics.horizontalAdvance(QLatin1Char('X')));
     const int text = std::max(0, width - box->iconSize().width() - 4);
@@ -302,26 +314,19 @@ struct ItemOptions : QTreeWidget {
 }  // namespace
 
 int ColumnWidthFromLongestTexts(QTreeWidget* list, int column) {
-    constexpr int ManyRows = 50;
-    constexpr int Measured = 16;
     const int count = list->topLevelItemCount();
     const int treeColumn = list->header()->logicalIndex(0);
-    if (count < ManyRows || column == treeColumn || list->isColumnHidden(column)) {
+    if (count < ManyEntries || column == treeColumn || list->isColumnHidden(column)) {
         list->resizeColumnToContents(column);
         return list->columnWidth(column);
     }
     list->ensurePolished();
-    QList<std::pair<qsizetype, int>> lengths;  // length, row
-    lengths.reserve(count);
-    for (int i = 0; i < count; ++i) lengths.append({list->topLevelItem(i)->text(column).size(), i});
-    const auto longest = lengths.begin() + std::min<qsizetype>(Measured, lengths.size());
-    std::partial_sort(lengths.begin(), longest, lengths.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     QStyleOptionViewItem option;
     const auto init = &ItemOptions::initViewItemOption;
     (list->*init)(&option);
     int width = 0;
-    for (auto it = lengths.begin(); it != longest; ++it) {
-        const QModelIndex index = list->model()->index(it->second, column);
+    for (int row : longestTexts(count, [&](int i) { return list->topLevelItem(i)->text(column); })) {
+        const QModelIndex index = list->model()->index(row, column);
         width = std::max(width, list->itemDelegateForIndex(index)->sizeHint(option, index).width());
     }
     const int header = list->header()->isHidden() ? 0 : list->header()->sectionSizeHint(column);
