@@ -24,7 +24,21 @@ namespace {
 using namespace Exchanges;
 using KorvaneData::GetStringValue;
 
-class InvoicingExportsTest : public qvtest::ExchangesTest {};
+class InvoicingExportsTest : public qvtest::ExchangesTest {
+protected:
+    // A line drawing on a contract without price and on a maize exchange, no
+    // invoicing code known for its formula, raw material or cereal; Ceres in
+    // deduction mode.
+    void missingCodesInDeductionMode() {
+        site();
+        formulaLine("VL18", 4500, "");
+        maizeExchange(4500, "");
+        insertRow("contrat_client", {{"idcontrat", 60}, {"idclient", 10}, {"idformule", 5}, {"prixcontrat", QVariant()},
+                                     {"commentairecontrat", ""}});
+        insertRow("contrat_op", {{"idcontrat", 60}, {"idproduit", 300}, {"quantiteop", 10000}});
+        setting("CeresDeductionsMP", "1");
+    }
+};
 
 // The statement that marks the note, once its send is recorded (two
 // statements) and its lines written.
@@ -94,13 +108,7 @@ TEST_P(InvoicingExportsTest, CeresDeductionThresholdAt5020And5021Kg) {
 // price: the line's price stands, and the empty contract code is asked. The
 // reversal in deduction mode carries the same lines negative.
 TEST_P(InvoicingExportsTest, CeresDeductionAsksMissingCodesOnceAndStoresThem) {
-    site();
-    formulaLine("VL18", 4500, "");
-    maizeExchange(4500, "");
-    insertRow("contrat_client", {{"idcontrat", 60}, {"idclient", 10}, {"idformule", 5}, {"prixcontrat", QVariant()},
-                                 {"commentairecontrat", ""}});
-    insertRow("contrat_op", {{"idcontrat", 60}, {"idproduit", 300}, {"quantiteop", 10000}});
-    setting("CeresDeductionsMP", "1");
+    missingCodesInDeductionMode();
     ui->inputs = {QString("VLC"), QString("BLE"), QString("XMAIS")};
     EXPECT_TRUE(CeresExportBL(500, false));
     EXPECT_EQ(ui->prompts, QStringList({
@@ -133,13 +141,7 @@ TEST_P(InvoicingExportsTest, CeresDeductionAsksMissingCodesOnceAndStoresThem) {
 // boxes: the contract's formula, the raw material's, the cereal's article
 // (Ceres, deduction mode) and the cereal's species (Projection).
 TEST_P(InvoicingExportsTest, ACodeTheColumnCannotHoldIsAskedAgainAsTyped) {
-    site();
-    formulaLine("VL18", 4500, "");
-    maizeExchange(4500, "");
-    insertRow("contrat_client", {{"idcontrat", 60}, {"idclient", 10}, {"idformule", 5}, {"prixcontrat", QVariant()},
-                                 {"commentairecontrat", ""}});
-    insertRow("contrat_op", {{"idcontrat", 60}, {"idproduit", 300}, {"quantiteop", 10000}});
-    setting("CeresDeductionsMP", "1");
+    missingCodesInDeductionMode();
     const struct {
         const char* what;
         QString typed;
