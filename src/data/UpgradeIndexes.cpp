@@ -15,7 +15,7 @@ namespace {
 // trips, pre-plannings and orders of a period with their lines, batches and
 // raw-material demand; a stock series and the batch lines in date order; a depot's transfer lines;
 // every line's and every batch's weighed supplements; a batch's line of one raw
-// material; a stock operation's batch (read from the index alone by the stock export);
+// material; a raw material's batch lines with the figures the trace reads of them (from the index alone); a stock operation's batch (read from the index alone by the stock export);
 // a composition's lines (read from the index alone by the formula import);
 // a client's newest orders (the order window's history); a period's orders by
 // client (the lines' list, from the index alone).
@@ -34,6 +34,8 @@ const QList<SiteIndex> kSiteIndexes = {
     {"commande_produit", "ix_commande_produit_iddepotdest", {"iddepotdest"}},
     {"fab_mp", "ix_fab_mp_dateheure", {"dateheure"}},
     {"fab_mp", "ix_fab_mp_idfab_idmp", {"idfab", "idmp"}},
+    {"fab_mp", "ix_fab_mp_idmp_idfab_idfabmp_pourcentmp_quantitepesee_q_6365",
+     {"idmp", "idfab", "idfabmp", "pourcentmp", "quantitepesee", "quantitefabmp"}},
     {"fab_mp", "ix_fab_mp_idstockop_idfab", {"idstockop", "idfab"}},
     {"fab_mp", "ix_fab_mp_pourcentmp_idfab", {"pourcentmp", "idfab"}},
     {"formule_mp", "ix_formule_mp_idformulecompo_idformulemp_idmp_pourcentmp", {"idformulecompo", "idformulemp", "idmp", "pourcentmp"}},

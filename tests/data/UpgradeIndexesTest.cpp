@@ -92,6 +92,13 @@ TEST_P(UpgradeIndexesTest, MissingIndexesAreMadeAsDeclared) {
              Execute("CREATE INDEX ix_fab_mp_idstockop ON fab_mp (idstockop)");
          },
          2, [](QStringList&) {}},
+        {"an earlier version's index on the raw material alone", "fab_mp",
+         [](UpgradeIndexesTest& t) {
+             for (const SiteIndex& ix : SiteIndexes())
+                 if (ix.table == "fab_mp" && ix.columns.first() == "idmp") t.dropIndex("fab_mp", ix.name);
+             Execute("CREATE INDEX ix_fab_mp_idmp ON fab_mp (idmp)");
+         },
+         2, [](QStringList&) {}},
         {"a column the site does not have yet", "commande_produit",
          [](UpgradeIndexesTest& t) {
              t.dropIndex("commande_produit", "ix_commande_produit_iddepotdest");

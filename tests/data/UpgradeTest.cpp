@@ -567,9 +567,10 @@ TEST_P(UpgradeTest, ObjectsAlreadyThereAreNotMadeAgain) {
     EXPECT_TRUE(formule.contains("codefacturebig varchar(20) NO"));
     EXPECT_TRUE(formule.contains("codefacturesac varchar(20) NO"));
     // The chain's index on idstockop made once, then replaced by (idstockop, idfab) with the link indexes on
-    // (idfab, idmp), idmp, (pourcentmp, idfab) and the date after it.
+    // (idfab, idmp), the raw material's lines whole, (pourcentmp, idfab) and the date after it.
     EXPECT_EQ(keysOf("fab_mp"),
-              QStringList({"I:dateheure", "I:idfab,idmp", "I:idmp", "I:idstockop,idfab", "I:pourcentmp,idfab", "P:idfabmp"}));
+              QStringList({"I:dateheure", "I:idfab,idmp", "I:idmp,idfab,idfabmp,pourcentmp,quantitepesee,quantitefabmp",
+                           "I:idstockop,idfab", "I:pourcentmp,idfab", "P:idfabmp"}));
     // The table made by hand is kept, then given what a fresh one has.
     EXPECT_EQ(columnsOf("sms"), QStringList({"idsms int NO", "dest varchar(20) NO", "msg varchar(1024) NO", "dateenvoi varchar(14) NO",
                                              "serial bigint NO", "suivi char(1) NO"}));

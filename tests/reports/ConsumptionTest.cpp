@@ -196,8 +196,13 @@ TEST_P(ConsumptionTest, PlansLeaveTheRawMaterialAndDepotIndexesOut) {
         const bool sqlite = kind() == qvtest::DbKind::SQLite;
         QString plan;
         KorvaneData::RecordSet rs = KorvaneData::OpenReq((sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + sql);
-        for (; !rs.Eof(); rs.MoveNext())
-            for (int i = 0; i < rs.FieldCount(); ++i) plan += KorvaneData::ValueText(rs.Field(i)) + " ";
+        for (; !rs.Eof(); rs.MoveNext()) {
+            // MariaDB reading a whole index that holds every column it needs
+            // (a table of three rows) starts from no raw material: its key is not a choice.
+            const bool wholeIndex = kind() == qvtest::DbKind::MariaDB && rs.Field("type").toString() == "index";
+            for (int i = 0; i < rs.FieldCount(); ++i)
+                if (!(wholeIndex && rs.FieldName(i) == "key")) plan += KorvaneData::ValueText(rs.Field(i)) + " ";
+        }
         KorvaneData::CloseRs(rs);
         plans << sql + "\n" + plan;
     }

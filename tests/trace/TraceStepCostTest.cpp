@@ -353,7 +353,7 @@ TEST_P(TraceStepCostTest, ClientLinesSearchedAtOnce) {
 // The raw-material trace reads the batches from the first receipt on in date
 // order, as it writes them and stops once they used what was received: on
 // SQLite each batch's line is found by batch and raw material together,
-// with no sort of every batch of the raw material before the first row.
+// from an index holding what the trace reads of it, with no sort of every batch of the raw material before the first row.
 TEST_P(TraceStepCostTest, EntreeMPReadsBatchesInDateOrderByBothColumns) {
     statements();
     ASSERT_TRUE(Trace::ExportEntreeMP(5, "Blé", QDate(2024, 3, 1), QDate(2024, 3, 31)));
@@ -367,7 +367,8 @@ TEST_P(TraceStepCostTest, EntreeMPReadsBatchesInDateOrderByBothColumns) {
     for (const QString& value : values) sql.replace(sql.indexOf('?'), 1, value);
     const QString plan = qvtest::SqlitePlan(sql);
     EXPECT_TRUE(plan.contains("ix_fab_dateheurefab")) << qPrintable(plan);
-    EXPECT_TRUE(plan.contains("ix_fab_mp_idfab_idmp (idfab=? AND idmp=?)")) << qPrintable(plan);
+    // The line read from the raw material's index alone, not from the table.
+    EXPECT_TRUE(plan.contains(QRegularExpression("COVERING INDEX ix_fab_mp_idmp_idfab_\\w+ \\(idmp=\\? AND idfab=\\?\\)"))) << qPrintable(plan);
     EXPECT_FALSE(plan.contains("TEMP B-TREE FOR ORDER BY")) << qPrintable(plan);
 }
 
