@@ -18,6 +18,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -69,11 +72,6 @@ void addChecked(qint64& sum, qint64 q) {
     sum += q;
     if (sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min())
         KorvaneFunctions::Raise(KorvaneFunctions::Err::Overflow, QStringLiteral("Dépassement de capacité"));
-}
-
-QString quantityKg(const KorvaneData::RecordSet& rs) {
-    const qint32 pesee = whole(rs, QStringLiteral("quantitepesee"));
-    return FormatQuantite(pesee != 0 ? pesee : whole(rs, QStringLiteral("quantitecommandee")));
 }
 
 // A long list's progress in the status bar, and whether the user stopped
@@ -271,15 +269,36 @@ void ImprimerListeFabrications(const KorvaneMain::ListPrintJob& list) {
 }
 
 bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list) {
-    // Ten years of lines: each row holds the columns the list shows, not the order's and the line's all.
-    KorvaneData::RecordSet rs = KorvaneData::OpenReqColumns(
-        list.sql, list.params,
-        {QStringLiteral("idproduit"), QStringLiteral("idclient"), QStringLiteral("datesouhaitee"), QStringLiteral("nomproduit"),
-         QStringLiteral("quantitepesee"), QStringLiteral("quantitecommandee")});
-    if (rs.Eof()) {
-        CloseRs(rs);
-        return false;
-    }
+    // Ten years of lines: each kept as the few values its row shows, not as
+    // the statement's record (a value of every column per row, held beside
+    // the laid-out pages).
+    struct Line {
+        qint32 idproduit = 0, idclient = 0, pesee = 0, commandee = 0;
+        QString wished, nomproduit;
+    };
+    QList<Line> lines;
+    QSet<qint32> clientIds;
+    std::array<int, 6> at{};
+    KorvaneData::ForEachRow(list.sql, list.params, [&](const QSqlQuery& q) {
+        if (lines.isEmpty()) {
+            const QSqlRecord r = q.record();
+            int i = 0;
+            for (const char* name : {"idproduit", "idclient", "datesouhaitee", "nomproduit", "quantitepesee", "quantitecommandee"})
+                at[i++] = r.indexOf(QLatin1String(name));
+        }
+        Line l;
+        l.idproduit = KorvaneFunctions::CLng(q.value(at[0]));
+        // A line without its order has no wished date: a failure, as ever.
+        l.wished = KorvaneFunctions::CStr(q.value(at[2]));
+        l.idclient = KorvaneFunctions::CLng(q.value(at[1]));
+        clientIds << l.idclient;
+        l.nomproduit = ValueText(q.value(at[3]));
+        l.pesee = KorvaneFunctions::CLng(q.value(at[4]));
+        // The ordered quantity only stands in for a line not weighed.
+        if (l.pesee == 0) l.commandee = KorvaneFunctions::CLng(q.value(at[5]));
+        lines << std::move(l);
+    });
+    if (lines.isEmpty()) return false;
     Documents::StartDirectList(job, QStringLiteral("ListeProduits"), QStringLiteral("listeproduits"), list.mode, 2, list.title);
     Documents::AddDirectTable(job, QStringLiteral("Produits"), 9, 11,
                    {{QStringLiteral("N°"), 20, 1, 1, false},
@@ -289,42 +308,30 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
                     {QStringLiteral("Quantité"), 25, 8, 1, false}});
     // What every row needs, read for all of them before the first is laid out.
     // The list's statement joins the order: its client comes with the line.
-    QList<qint32> lines;
-    QSet<qint32> clientIds;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        lines << whole(rs, QStringLiteral("idproduit"));
-        if (const QVariant c = rs.Field(QStringLiteral("idclient")); !c.isNull()) clientIds << KorvaneFunctions::CLng(c);
-    }
+    QList<qint32> ids;
+    ids.reserve(lines.size());
+    for (const Line& l : std::as_const(lines)) ids << l.idproduit;
     const QHash<qint32, Clients::InfosClient> clients = Clients::GetInfosIDClients(QList<qint32>(clientIds.begin(), clientIds.end()));
-    const KorvaneData::Supplements supplements = KorvaneData::GetProduitSupplements(lines, true, true);
+    const KorvaneData::Supplements supplements = KorvaneData::GetProduitSupplements(ids, true, true);
     const Clients::InfosClient noClient;  // a line whose order names no client
 
     job.StartTable();
-    rs.MoveFirst();
     KorvaneFunctions::LongWork work;
-    for (int i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
-        const qint32 idproduit = lines[i];
-        // A line without its order has no wished date: a failure, as ever.
-        const QString wished = KorvaneFunctions::CStr(rs.Field(QStringLiteral("datesouhaitee")));
-        const qint32 idclient = KorvaneFunctions::CLng(rs.Field(QStringLiteral("idclient")));
-        const auto found = clients.constFind(idclient);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        const auto found = clients.constFind(l.idclient);
         const Clients::InfosClient& client = found != clients.cend() ? *found : noClient;
-        const QString nomproduit = text(rs, QStringLiteral("nomproduit"));
-        job.AddRow(Documents::Cells({QString::number(idproduit),
-                          StrToFormat(wished, wished.right(4) == QLatin1String("0000") ? kDay : kDayTime),
+        job.AddRow(Documents::Cells({QString::number(l.idproduit),
+                          StrToFormat(l.wished, l.wished.right(4) == QLatin1String("0000") ? kDay : kDayTime),
                           client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
                               QLatin1Char(']'),
-                          !supplements.failed.contains(idproduit) ? nomproduit + supplements.texts.value(idproduit)
-                                                                  : KorvaneData::GetProduitName(nomproduit, idproduit, true, true),
-                          quantityKg(rs) + QStringLiteral(" kg")}),
+                          !supplements.failed.contains(l.idproduit) ? l.nomproduit + supplements.texts.value(l.idproduit)
+                                                                    : KorvaneData::GetProduitName(l.nomproduit, l.idproduit, true, true),
+                          FormatQuantite(l.pesee != 0 ? l.pesee : l.commandee) + QStringLiteral(" kg")}),
                    0);
-        if (stoppedAt(work, i + 1, lines.size())) {
-            CloseRs(rs);
-            return false;
-        }
+        if (stoppedAt(work, i + 1, lines.size())) return false;
     }
     job.EndTable(false);
-    CloseRs(rs);
     return true;
 }
 
