@@ -5,6 +5,7 @@
 #include "base/Compat.h"
 #include "base/KvError.h"
 #include "data/AppData.h"
+#include "data/Dialect.h"
 #include "data/DateTexts.h"
 #include "data/IdList.h"
 #include "data/SqlRunner.h"
@@ -264,10 +265,17 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
             usedHere.push_back(std::move(*current));
             current.reset();
         };
+        // MariaDB's and PostgreSQL's drivers read a decimal through its text,
+        // the costliest value of the row: their exact six decimals come as a
+        // whole number of millionths, the same double once divided. SQLite
+        // holds the double itself.
+        const bool millionths = KorvaneData::CurrentDialect().kind() != KorvaneData::DbKind::SQLite;
         KorvaneData::ForEachRowWhile(
-            QStringLiteral("SELECT f.idfab, f.dateheurefab, f.nomfab, f.quantitefab, m.pourcentmp, m.quantitepesee, m.quantitefabmp "
-                           "FROM fab f CROSS JOIN fab_mp m WHERE m.idfab = f.idfab AND f.dateheurefab >= ? AND m.idmp = ? "
-                           "ORDER BY f.dateheurefab, f.idfab, m.idfabmp;"),
+            QStringLiteral("SELECT f.idfab, f.dateheurefab, f.nomfab, f.quantitefab, ") +
+                (millionths ? QStringLiteral("CAST(ROUND(m.pourcentmp * 1000000) AS INTEGER)") : QStringLiteral("m.pourcentmp")) +
+                QStringLiteral(", m.quantitepesee, m.quantitefabmp "
+                               "FROM fab f CROSS JOIN fab_mp m WHERE m.idfab = f.idfab AND f.dateheurefab >= ? AND m.idmp = ? "
+                               "ORDER BY f.dateheurefab, f.idfab, m.idfabmp;"),
             {start, idmp}, [&](const QSqlQuery& q) {
                 const qint32 idfab = KorvaneFunctions::CLng(q.value(0));
                 if (!current || current->idfab != idfab) {
@@ -286,7 +294,8 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
                     current = BatchUse{idfab, ValueText(q.value(1)), ValueText(q.value(2)), KorvaneFunctions::CDbl(q.value(3))};
                 }
                 const QVariant percent = q.value(4), weighed = q.value(5);
-                current->percent += percent.isNull() ? KorvaneFunctions::Single(0) : KorvaneFunctions::CSng(percent);
+                if (!percent.isNull())
+                    current->percent += millionths ? KorvaneFunctions::CSng(double(percent.toLongLong()) / 1000000.0) : KorvaneFunctions::CSng(percent);
                 current->kg += KorvaneFunctions::CDbl(weighed.isNull() ? q.value(6) : weighed);
                 return true;
             });
