@@ -490,6 +490,17 @@ QStringList GetFormuleList(bool all, bool fabricableOnly) {
     });
 }
 
+QStringList GetFormuleLongestNames(bool all, bool fabricableOnly, int limit) {
+    return Trap("AppData.GetFormuleLongestNames", Propagate, {all, fabricableOnly, limit}, [&] {
+        QStringList where;
+        if (!all) where << QStringLiteral("afficher = '1'");
+        if (fabricableOnly) where << QStringLiteral("fabricable = '1'");
+        return pickList(QStringLiteral("SELECT nomformule FROM formule ") + whereClause(where) + QStringLiteral("ORDER BY ") +
+                        CurrentDialect().textLengthSql(QStringLiteral("nomformule")) + QStringLiteral(" DESC LIMIT ") + QString::number(limit) +
+                        QLatin1Char(';'));
+    });
+}
+
 QStringList GetFabricantList() {
     return Trap("AppData.GetFabricantList", Propagate, {},
                 [&] { return pickList(QStringLiteral("SELECT nomfabricant FROM fabricant ORDER BY nomfabricant;")); });

@@ -96,6 +96,9 @@ QStringList GetEchangeMPList();
 QStringList GetNettoyageList();
 QStringList GetCDCList(bool byTitle);
 QStringList GetFormuleList(bool all, bool fabricableOnly);
+// The same formulas' names, at most limit of them, the longest first (to size a
+// box before its list is read).
+QStringList GetFormuleLongestNames(bool all, bool fabricableOnly, int limit);
 QStringList GetFabricantList();
 QStringList GetDepotList();
 QStringList GetCommercialList();

@@ -102,7 +102,10 @@ RequeteListe ConstruireRequete(const FiltresFormules& f) {
 QList<LigneListe> ListerFormules(const RequeteListe& q) {
     return Trap("Formulas.ListerFormules", Propagate, {q.sql}, [&] {
         QList<LigneListe> rows;
-        KorvaneData::RecordSet rs = OpenReq(q.sql, q.params);
+        // The list shows two columns: the others (the printed list's) are not read.
+        static const QString all = QStringLiteral("SELECT * FROM formule ");
+        const QString sql = q.sql.startsWith(all) ? QStringLiteral("SELECT idformule, nomformule FROM formule ") + q.sql.mid(all.size()) : q.sql;
+        KorvaneData::RecordSet rs = OpenReq(sql, q.params);
         for (; !rs.Eof(); rs.MoveNext()) rows.append({rs.Field("idformule").toInt(), rs.Field("nomformule").toString()});
         CloseRs(rs);
         return rows;

@@ -94,7 +94,9 @@ void FrmFabrication::Form_Load() {
         DtpDateHeure->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
         ShellDb::FillCombo(CmbNomTechnicien, GetList(QStringLiteral("Techniciens")));
         ShellDb::FillCombo(CmbSortie, GetList(QStringLiteral("Silos attente")));
-        ShellDb::FillCombo(m_formules->CmbFormule, GetFormuleList(false, false));
+        // The mill's formulas are read when the user first reaches the box.
+        ShellDb::FillComboWhenReached(m_formules->CmbFormule, GetFormuleLongestNames(false, false, KorvaneMain::ManyEntries),
+                                      [] { return GetFormuleList(false, false); });
         CmbNomTechnicien->setEditText(QString());
         CmbSortie->setEditText(QString());
         m_formules->CmbFormule->setEditText(QString());
@@ -123,8 +125,16 @@ void FrmFabrication::showEvent(QShowEvent* event) {
 }
 
 bool FrmFabrication::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && isVisible()) Form_Activate();
-    return QWidget::event(event);
+    // The window's own handling first: an activation repaints it when the
+    // palette differs, and Form_Activate processes events (a paint) itself.
+    const bool done = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate && isVisible()) {
+        Form_Activate();
+        // Qt drops the selection of a field without focus on activation,
+        // which now came before the quantity was selected.
+        if (!TxtQuantite->hasFocus()) TxtQuantite->deselect();
+    }
+    return done;
 }
 
 void FrmFabrication::Form_Activate() {

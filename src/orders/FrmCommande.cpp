@@ -95,7 +95,9 @@ void FrmCommande::Form_Load() {
         m_entete->DtpSouhait->setDateTime(QDateTime(now.date(), QTime(0, 0)));
         m_entete->DtpLimite->setDateTime(QDateTime(now.date(), QTime(0, 0)));
         m_ligne->DtpDateHeureMP->setDateTime(now);
-        ShellDb::FillCombo(m_ligne->CmbFormule, KorvaneData::GetFormuleList(true, false));
+        // The mill's formulas are read when the user first reaches the box.
+        ShellDb::FillComboWhenReached(m_ligne->CmbFormule, KorvaneData::GetFormuleLongestNames(true, false, KorvaneMain::ManyEntries),
+                                      [] { return KorvaneData::GetFormuleList(true, false); });
         ShellDb::FillCombo(m_ligne->CmbNoCellule, KorvaneData::GetCelluleList(0, 0));
         ShellDb::FillCombo(m_ligne->CmbNomTechnicien, KorvaneData::GetList(QStringLiteral("Techniciens")));
         ShellDb::FillCombo(m_ligne->CmbSiloAttente, KorvaneData::GetList(QStringLiteral("Silos attente")));

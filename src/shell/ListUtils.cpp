@@ -267,14 +267,13 @@ bool selectAll(QWidget* control) {
 }  // namespace
 
 namespace {
-// Below this many entries Qt's measure of each costs little.
-constexpr int ManyEntries = 50;
+constexpr int MeasuredTexts = 16;
 
 // The entries with the longest texts by characters, of which the widest drawn
 // sets the width.
 template <typename TextAt>
 QList<int> longestTexts(int count, TextAt textAt) {
-    constexpr int Measured = 16;
+    constexpr int Measured = MeasuredTexts;
     QList<std::pair<qsizetype, int>> lengths;  // length, entry
     lengths.reserve(count);
     for (int i = 0; i < count; ++i) lengths.append({textAt(i).size(), i});
@@ -295,10 +294,15 @@ void SizeFromLongestTexts(QComboBox* box) {
         }
         return;
     }
+    QStringList longest;
+    for (int i : longestTexts(count, [&](int i) { return box->itemText(i); })) longest << box->itemText(i);
+    SizeFromLongestTexts(box, longest);
+}
+
+void SizeFromLongestTexts(QComboBox* box, const QStringList& longest) {
     const QFontMetrics metrics = box->fontMetrics();
     int width = 0;
-    for (int i : longestTexts(count, [&](int i) { return box->itemText(i); }))
-        width = std::max(width, metrics.boundingRect(box->itemText(i)).width());
+    for (const QString& text : longest.mid(0, MeasuredTexts)) width = std::max(width, metrics.boundingRect(text).width());
     // The policy counts an icon's room the entries do not have.
     const int x = std::max(1, metrics.horizontalAdvance(QLatin1Char('X')));
     const int text = std::max(0, width - box->iconSize().width() - 4);

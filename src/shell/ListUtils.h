@@ -54,12 +54,17 @@ namespace KorvaneMain {
 // text in a tooltip. Once per view; rows and columns added later count too.
 void ShowFullTexts(QWidget* window);
 
+// Below this many entries Qt's measure of each costs little.
+inline constexpr int ManyEntries = 50;
 // Sizes a box of many entries from its longest texts instead of Qt measuring
 // every entry (twice) when its window is first laid out: with the mill's 2,000
 // formulas that was most of what opening a batch or order window cost. Its
 // width is then that of those texts, as before give or take a character; a box
 // of few entries keeps Qt's own sizing.
 void SizeFromLongestTexts(QComboBox* box);
+// The same from texts not in the box yet, the longest of its entries (the
+// first 16 measured): for a box filled later.
+void SizeFromLongestTexts(QComboBox* box, const QStringList& longest);
 // What resizeColumnToContents gives a column of a flat list, measured on the
 // rows with its longest texts instead of on every row (each cell's text laid
 // out): the same width give or take a character; a list of few rows, and the
