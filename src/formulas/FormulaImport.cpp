@@ -224,9 +224,15 @@ void ImportFormules::Ajouter(QList<AllixFormule> lues) {
     // Read as the engine sends them, by position.
     Composition* lignes = nullptr;
     qint32 courante = 0;
+    // MariaDB's driver reads a decimal through QString::toDouble, most of
+    // what this reading cost: its text is read here, to the same double.
+    const QString pourcent = KorvaneData::CurrentDialect().kind() == KorvaneData::DbKind::MySQL
+                                 ? QStringLiteral("CAST(pourcentmp AS CHAR)")
+                                 : QStringLiteral("pourcentmp");
     KorvaneData::ForEachIdSliceRow(ids,
-                                   QStringLiteral("SELECT idformulecompo, idmp, pourcentmp FROM formule_mp WHERE idformulecompo IN (%IDS%) "
-                                                  "ORDER BY idformulecompo, idformulemp;"),
+                                   QStringLiteral("SELECT idformulecompo, idmp, ") + pourcent +
+                                       QStringLiteral(" FROM formule_mp WHERE idformulecompo IN (%IDS%) "
+                                                      "ORDER BY idformulecompo, idformulemp;"),
                                    {}, [&](const QSqlQuery& q) {
                                        const qint32 compo = q.value(0).toInt();
                                        if (!lignes || compo != courante) {

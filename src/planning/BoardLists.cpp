@@ -123,35 +123,72 @@ QString MessageProduitSupprime(qint32 idproduit) {
            QStringLiteral(" est dans un préplanning mais a été supprimé.");
 }
 
+namespace {
+
+// The day's words and the hour of a board date, before its limit.
+QString dayAndHour(const QString& dateheure, bool court, const QDate& today) {
+    const QString jour = dateheure.left(8);
+    struct Word {
+        int offset;
+        const char* longue;
+        const char* courte;
+    };
+    static const Word mots[] = {{0, "aujourd'hui", "auj."},
+                               {1, "demain", "dem."},
+                               {2, "après-demain", "après-dem."},
+                               {-1, "hier", "hier"},
+                               {-2, "avant-hier", "avant-hier"}};
+    QString out;
+    bool trouve = false;
+    for (const Word& m : mots)
+        if (jour == today.addDays(m.offset).toString(QStringLiteral("yyyyMMdd"))) {
+            out = QString::fromUtf8(court ? m.courte : m.longue);
+            trouve = true;
+            break;
+        }
+    if (!trouve) {
+        const bool autreAnnee = KorvaneData::StrToDate(dateheure).date().year() != today.year();
+        const QString pattern = court ? (autreAnnee ? QStringLiteral("ddd d mmm yyyy") : QStringLiteral("ddd d mmm"))
+                                      : (autreAnnee ? QStringLiteral("dddd dd mmm yyyy") : QStringLiteral("dddd dd mmm"));
+        out = KorvaneData::StrToFormat(dateheure, pattern);
+    }
+    if (dateheure.right(4) != QLatin1String("0000")) out += QLatin1Char(' ') + hour(dateheure);
+    return out;
+}
+
+// A stored date and time (twelve figures, the time in range): its text then
+// depends on its day, its hour and whether it has a time only.
+bool storedDateTime(const QString& s) {
+    if (s.size() != 12) return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return s.mid(8, 2).toInt() < 24 && s.mid(10, 2).toInt() < 60;
+}
+
+// A board lists thousands of rows over a few hundred days: each day's text is
+// written once (the general date format is most of what listing them cost).
+QString dayAndHourOnce(const QString& dateheure, bool court, const QDate& today) {
+    if (!storedDateTime(dateheure)) return dayAndHour(dateheure, court, today);
+    thread_local QDate cachedToday;
+    thread_local QHash<QString, QString> cache;
+    if (cachedToday != today || cache.size() > 20000) {
+        cache.clear();
+        cachedToday = today;
+    }
+    QString key = dateheure.left(8);
+    key += court ? QLatin1Char('c') : QLatin1Char('l');
+    if (dateheure.right(4) != QLatin1String("0000")) key += dateheure.mid(8, 2);
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) it = cache.insert(key, dayAndHour(dateheure, court, today));
+    return *it;
+}
+
+}  // namespace
+
 QString DateIntelligente(const QString& dateheure, const QString& datelimite, bool court) {
     return Trap("FrmPlannings.DateIntelligente", Propagate, {dateheure, datelimite}, [&] {
         const QDate today = KorvaneFunctions::SysClock().today();
-        const QString jour = dateheure.left(8);
-        struct Word {
-            int offset;
-            const char* longue;
-            const char* courte;
-        };
-        static const Word mots[] = {{0, "aujourd'hui", "auj."},
-                                   {1, "demain", "dem."},
-                                   {2, "après-demain", "après-dem."},
-                                   {-1, "hier", "hier"},
-                                   {-2, "avant-hier", "avant-hier"}};
-        QString out;
-        bool trouve = false;
-        for (const Word& m : mots)
-            if (jour == today.addDays(m.offset).toString(QStringLiteral("yyyyMMdd"))) {
-                out = QString::fromUtf8(court ? m.courte : m.longue);
-                trouve = true;
-                break;
-            }
-        if (!trouve) {
-            const bool autreAnnee = KorvaneData::StrToDate(dateheure).date().year() != today.year();
-            const QString pattern = court ? (autreAnnee ? QStringLiteral("ddd d mmm yyyy") : QStringLiteral("ddd d mmm"))
-                                          : (autreAnnee ? QStringLiteral("dddd dd mmm yyyy") : QStringLiteral("dddd dd mmm"));
-            out = KorvaneData::StrToFormat(dateheure, pattern);
-        }
-        if (dateheure.right(4) != QLatin1String("0000")) out += QLatin1Char(' ') + hour(dateheure);
+        QString out = dayAndHourOnce(dateheure, court, today);
         if (!datelimite.isEmpty()) {
             const qint64 n =
                 KorvaneData::StrToDate(dateheure.left(8)).date().daysTo(KorvaneData::StrToDate(datelimite.left(8)).date());

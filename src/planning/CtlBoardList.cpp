@@ -121,7 +121,8 @@ void FillBoardList(QTreeWidget* list, const QList<BoardRow>& rows, BoardRefill r
             list->scrollToItem(it);
         }
     } else {
-        for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setSelected(i == pos - 1);
+        // The rows are all new, none selected: only the kept position is.
+        if (pos >= 1 && pos <= list->topLevelItemCount()) list->topLevelItem(pos - 1)->setSelected(true);
     }
 }
 

@@ -50,6 +50,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using KorvaneFunctions::Propagate;
 using KorvaneFunctions::Report;
 using KorvaneFunctions::Trap;
@@ -311,6 +313,7 @@ void FrmPlanning::unload() { KorvaneMain::FormFrame(this)->close(); }
 
 bool FrmPlanning::Modif(int idplanning) {
     return Trap("FrmPlanning.Modif", Propagate, {idplanning}, [&]() -> bool {
+        m_readUnshown = !isVisible();
         Grid->clearRows();
         TxtNoInt->setText(QString::number(idplanning));
         Planning::TripOptions options;
@@ -434,7 +437,12 @@ void FrmPlanning::BtnActualiser_Click() {
     });
 }
 
-void FrmPlanning::Form_Activate() { BtnActualiser_Click(); }
+void FrmPlanning::Form_Activate() {
+    // The activation that shows the window follows its opening's reading of
+    // the trip: read again, the grid would be emptied, filled and drawn twice.
+    if (std::exchange(m_readUnshown, false)) return LstPlanning_MouseUp(1, 0, 0, 0);
+    BtnActualiser_Click();
+}
 
 void FrmPlanning::LstPlanning_MouseUp(int button, int shift, int x, int y) {
     Trap("FrmPlanning.LstPlanning_MouseUp", Report, {button, shift, x, y}, [&] {
@@ -779,6 +787,8 @@ bool FrmPlanning::event(QEvent* event) {
     // palette differs, and Form_Activate processes events (a paint) itself.
     const bool done = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate && isVisible() && !qobject_cast<QMdiSubWindow*>(parentWidget())) Form_Activate();
+    // Left before it was ever active: its next activation reads the trip again.
+    if (event->type() == QEvent::WindowDeactivate) m_readUnshown = false;
     return done;
 }
 

@@ -113,6 +113,7 @@ private:
     bool m_sizeApplied = false;
     bool m_resizing = false;
     bool m_unloaded = false;
+    bool m_readUnshown = false;  // the trip read while the window was not shown yet
     // What "Créer BL" was enabled from, for the selected row's client.
     KorvaneData::Precondition m_decidedBL;
     // The header as the window read it, for its save.

@@ -322,11 +322,16 @@ void FrmMP::ListerMP() {
 
         QList<qint32> depotOfColumn;
         for (int col = 1; col < LstMP->columnCount(); ++col) depotOfColumn << LstMP->headerItem()->data(col, TagRole).toInt();
+        const int columns = LstMP->columnCount();
+        // Rows filled before they join the list, then added at once: a row in
+        // the list signals each of its cells' changes to the view.
+        QList<QTreeWidgetItem*> items;
         for (const RawMaterials::MPListRow& r : RawMaterials::ListRows(ChkAfficherTout->isChecked())) {
-            auto* item = new QTreeWidgetItem(LstMP);
+            auto* item = new QTreeWidgetItem;
+            items << item;
             item->setText(0, r.nommp);
             item->setData(0, KeyRole, QStringLiteral("MP") + QString::number(r.idmp));
-            for (int col = 1; col < LstMP->columnCount(); ++col) {
+            for (int col = 1; col < columns; ++col) {
                 const qint32 iddepot = depotOfColumn[col - 1];
                 item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
                 const auto stock = r.stocks.constFind(iddepot);
@@ -338,6 +343,7 @@ void FrmMP::ListerMP() {
                 item->setForeground(col, KorvaneFunctions::ColorFromLong(KorvaneData::GetDepotColor(iddepot)));
             }
         }
+        LstMP->addTopLevelItems(items);
         fitDepotColumns();
         // Like the list view it stands for, a filled list has its first row selected.
         if (LstMP->topLevelItemCount() > 0) LstMP->setCurrentItem(LstMP->topLevelItem(0));

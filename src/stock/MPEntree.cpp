@@ -215,8 +215,10 @@ QString MessageSerieChangee() {
 bool QuantiteModifiable(qint32 idstockentree) {
     const QVariant serie = GetField("stock_entree", "idstockserie", "idstockentree", idstockentree, QVariant());
     if (serie.isNull()) return true;
-    const qint32 op = GetCount("SELECT idstockop FROM stock_op WHERE idstockserie = ? AND idstockentree = ?",
-                               {serie.toInt(), idstockentree});
+    // "+ 0" keeps the engines off the series' index (the busiest series holds
+    // a hundred thousand operations): the receipt has one or two.
+    const qint32 op = GetCount("SELECT idstockop FROM stock_op WHERE idstockentree = ? AND idstockserie + 0 = ?",
+                               {idstockentree, serie.toInt()});
     return op != 0 && StocksModifiable(op);
 }
 

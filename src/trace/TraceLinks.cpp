@@ -14,6 +14,7 @@
 #include "trace/TraceLookups.h"
 
 #include <QHash>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -602,19 +603,21 @@ void TraceExplorer::addProductGroups(qint32 idclient) {
     // line goes in which group, and a group reads its lines when it is opened.
     // Grouped as the lines come in product order: a NULL name stays in the
     // group before it (under the traced node when there is none yet).
-    KorvaneData::RecordSet rs = KorvaneData::OpenReq(
-        QStringLiteral("SELECT commande_produit.idproduit, commande_produit.nomproduit FROM commande_produit INNER JOIN commande "
-                       "ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;"),
-        {idclient});
+    // Tens of thousands of lines for the largest clients: read as the engine
+    // sends them, none kept but their number.
     QList<qint32> direct;
     QList<std::pair<QString, QList<qint32>>> groups;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const QVariant v = rs.Field("nomproduit");
-        if (!v.isNull() && (groups.isEmpty() || KorvaneData::ValueText(v) != groups.last().first))
-            groups.append({KorvaneData::ValueText(v), {}});
-        (groups.isEmpty() ? direct : groups.last().second) << KorvaneFunctions::CLng(rs.Field("idproduit"));
-    }
-    KorvaneData::CloseRs(rs);
+    KorvaneData::ForEachRow(
+        QStringLiteral("SELECT commande_produit.idproduit, commande_produit.nomproduit FROM commande_produit INNER JOIN commande "
+                       "ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;"),
+        {idclient}, [&](const QSqlQuery& q) {
+            const QVariant v = q.value(1);
+            if (!v.isNull()) {
+                QString name = KorvaneData::ValueText(v);
+                if (groups.isEmpty() || name != groups.last().first) groups.append({std::move(name), {}});
+            }
+            (groups.isEmpty() ? direct : groups.last().second) << KorvaneFunctions::CLng(q.value(0));
+        });
     const int traced = tracedNode;
     if (!direct.isEmpty()) addLines(traced, direct);
     QList<int> nodes;

@@ -46,4 +46,29 @@ TEST(DateIntelligente, TableOfCases) {
             << c.dateheure << " / " << c.limite << " court=" << c.court;
 }
 
+// A board writes a day's text once for all its rows: the other hours of the
+// same day, the other form, and the same day seen from another today each
+// keep their own text.
+TEST(DateIntelligente, OneDayAtSeveralHoursAndFromAnotherToday) {
+    {
+        qvtest::ScopedClock clock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(9, 41, 27))));
+        const Cas cas[] = {
+            {"202612151430", "", false, "demain 14h"},
+            {"202612151415", "", false, "demain 14h"},
+            {"202612150815", "", false, "demain 8h"},
+            {"202612150000", "", false, "demain"},
+            {"202612150030", "", false, "demain 0h"},
+            {"202612151430", "", true, "dem. 14h"},
+            {"202612151430", "202612171430", false, "demain 14h J+2 14h"},
+            {"202612151430", "", false, "demain 14h"},
+            {"202612170700", "", false, "jeudi 17 déc. 7h"},
+        };
+        for (const Cas& c : cas)
+            EXPECT_EQ(Planning::DateIntelligente(c.dateheure, c.limite, c.court), QString::fromUtf8(c.attendu)) << c.dateheure;
+    }
+    qvtest::ScopedClock clock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
+    EXPECT_EQ(Planning::DateIntelligente("202612151430", "", false), QStringLiteral("aujourd'hui 14h"));
+    EXPECT_EQ(Planning::DateIntelligente("202612170700", "", false), QStringLiteral("après-demain 7h"));
+}
+
 }  // namespace

@@ -179,6 +179,27 @@ TEST_P(FrmPlanningTest, OpensByNumberFromTheCommandWords) {
     EXPECT_EQ(visibles, 4);
 }
 
+// The activation that shows the window keeps what its opening read; a later
+// one reads the trip again: a load another workstation put in meanwhile
+// shows, whether or not the window had been active before.
+TEST_P(FrmPlanningTest, ALaterActivationReadsTheTripAgain) {
+    FrmPlanning* w = open(1);
+    ASSERT_NE(w, nullptr);
+    const auto shows = [w](const QString& id) {
+        for (int row = 0; row < w->Grid->rowCount(); ++row)
+            if (w->Grid->cell(row, Planning::ColIdProduit).text == id) return true;
+        return false;
+    };
+    EXPECT_FALSE(shows("70"));
+    commande(7, 10);
+    ligne(70, 7, 2000, QVariant(), "1");
+    charge(104, 1, 70, 4);
+    QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(w, &deactivate);
+    QCoreApplication::sendEvent(w, &activate);
+    EXPECT_TRUE(shows("70"));
+}
+
 // A truck of more than ten compartments gets a menu entry for each.
 TEST_P(FrmPlanningTest, TwelveCompartmentTruck) {
     camion(9, "Semi", 12, "");

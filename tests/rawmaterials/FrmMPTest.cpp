@@ -113,6 +113,9 @@ TEST_P(FrmMPTest, OpensByItsWordsAndListsDepotStocks) {
     QTreeWidgetItem* orge = w->LstMP->topLevelItem(2);
     EXPECT_EQ(orge->data(0, KorvaneMain::KeyRole).toString(), "MP2");
     EXPECT_EQ(orge->foreground(1).color(), KorvaneFunctions::ColorFromLong(KorvaneData::GetDepotColor(1)));
+    // Every row's stock cells read right-aligned, those without a stock too.
+    for (int i = 0; i < w->LstMP->topLevelItemCount(); ++i)
+        for (int col : {1, 2}) EXPECT_EQ(w->LstMP->topLevelItem(i)->textAlignment(col), int(Qt::AlignRight | Qt::AlignVCenter)) << i << col;
     QStringList offered;
     for (int i = 0; i < w->LstDepots->count(); ++i) offered << w->LstDepots->item(i)->text();
     EXPECT_EQ(offered, (QStringList{"Usine", "Silo Nord", "Hangar vide", "Dépôt principal"}));
