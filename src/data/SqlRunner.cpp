@@ -461,11 +461,11 @@ namespace {
 // A row of the driver's query, its values read once.
 class QueryRow final : public RawRow {
 public:
-    explicit QueryRow(int columns) : m_values(columns), m_texts(columns) {}
+    explicit QueryRow(int columns) : m_values(columns), m_texts(columns), m_read(columns) {}
     void read(const QSqlQuery& q) {
         for (qsizetype i = 0; i < m_values.size(); ++i) {
             m_values[i] = q.value(int(i));
-            m_texts[i].clear();
+            m_read[i] = false;
         }
     }
     Kind kind(int i) const override {
@@ -486,18 +486,46 @@ public:
         default: return Other;
         }
     }
-    qint64 whole(int i) const override { return m_values.at(i).toLongLong(); }
+    qint64 whole(int i) const override {
+        // The drivers' usual types read in place, not through QVariant's conversions.
+        const QVariant& v = m_values.at(i);
+        switch (v.typeId()) {
+        case QMetaType::Int: return *static_cast<const int*>(v.constData());
+        case QMetaType::LongLong: return *static_cast<const qlonglong*>(v.constData());
+        default: return v.toLongLong();
+        }
+    }
     QByteArrayView utf8(int i) const override {
         const QVariant& v = m_values.at(i);
-        if (m_texts.at(i).isNull())
-            m_texts[i] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        return m_texts.at(i);
+        QByteArray& text = m_texts[i];
+        if (!m_read.at(i)) {
+            m_read[i] = true;
+            if (v.typeId() == QMetaType::QByteArray) {
+                text = v.toByteArray();
+            } else if (v.typeId() == QMetaType::QString) {
+                // ASCII (dates, letters, most cells) copied into the column's
+                // own buffer, kept from row to row.
+                const QString& s = *static_cast<const QString*>(v.constData());
+                text.resize(s.size());
+                char* to = text.data();
+                qsizetype at = 0;
+                for (const QChar c : s) {
+                    if (c.unicode() >= 0x80) break;
+                    to[at++] = char(c.unicode());
+                }
+                if (at != s.size()) text = s.toUtf8();
+            } else {
+                text = v.toString().toUtf8();
+            }
+        }
+        return text;
     }
     QVariant value(int i) const override { return m_values.at(i); }
 
 private:
     QVariantList m_values;
     mutable QList<QByteArray> m_texts;
+    mutable QList<bool> m_read;  // m_texts[i] holds this row's value
 };
 
 // A row of SQLite's own statement.
