@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <cmath>
 #include <utility>
@@ -528,6 +530,69 @@ private:
     mutable QList<bool> m_read;  // m_texts[i] holds this row's value
 };
 
+// A row of PostgreSQL's driver read from libpq's result: each value's text
+// as the server sent it, no QVariant made of it. Values of other types, and
+// value(), through the driver.
+class PgRow final : public RawRow {
+public:
+    PgRow(const QSqlQuery& q, int columns) : m_q(q), m_columns(columns) {}
+    // False when the driver holds no libpq result for the row.
+    bool read() {
+        const QVariant h = m_q.result()->handle();
+        m_res = nullptr;
+        for (const char* name : {"PGresult*", "pg_result*"})
+            if (qstrcmp(h.typeName(), name) == 0) m_res = *static_cast<PGresult* const*>(h.constData());
+        if (!m_res) return false;
+        // Forward only, the driver holds the current row alone.
+        const int n = PQntuples(m_res);
+        m_row = n == 1 ? 0 : m_q.at();
+        if (m_row < 0 || m_row >= n) return false;
+        if (m_types.isEmpty())
+            for (int i = 0; i < m_columns; ++i) m_types << PQftype(m_res, i);
+        return true;
+    }
+    Kind kind(int i) const override {
+        if (PQgetisnull(m_res, m_row, i)) return Null;
+        switch (m_types.at(i)) {
+        case 21:  // int2
+        case 23:  // int4
+        case 20:  // int8
+            return parsed(i) ? Whole : Other;
+        case 25:    // text
+        case 1042:  // bpchar
+        case 1043:  // varchar
+            return Text;
+        default: return Other;
+        }
+    }
+    qint64 whole(int i) const override {
+        qint64 v = 0;
+        return parsed(i, &v) ? v : m_q.value(i).toLongLong();
+    }
+    QByteArrayView utf8(int i) const override { return QByteArrayView(PQgetvalue(m_res, m_row, i), PQgetlength(m_res, m_row, i)); }
+    QVariant value(int i) const override { return m_q.value(i); }
+
+private:
+    // A whole number's text: an optional minus, 1 to 18 figures.
+    bool parsed(int i, qint64* out = nullptr) const {
+        const QByteArrayView t = utf8(i);
+        qsizetype at = !t.isEmpty() && t[0] == '-' ? 1 : 0;
+        if (t.size() == at || t.size() - at > 18) return false;
+        qint64 v = 0;
+        for (; at < t.size(); ++at) {
+            if (t[at] < '0' || t[at] > '9') return false;
+            v = v * 10 + (t[at] - '0');
+        }
+        if (out) *out = t[0] == '-' ? -v : v;
+        return true;
+    }
+    const QSqlQuery& m_q;
+    int m_columns;
+    QList<Oid> m_types;
+    PGresult* m_res = nullptr;
+    int m_row = 0;
+};
+
 // A row of SQLite's own statement.
 class SqliteRow final : public RawRow {
 public:
@@ -642,9 +707,16 @@ void ForEachRawRow(const QString& sql, const QVariantList& given, const std::fun
     const QSqlDatabase db = DBConnection();
     if (forEachSqliteRow(db, sql, params, row)) return;
     QSqlQuery q = ExecOn(db, sql, params);
-    QueryRow r(q.record().count());
+    const int columns = q.record().count();
+    QueryRow r(columns);
+    PgRow pg(q, columns);
+    const bool postgres = db.driverName() == QLatin1String("QPSQL");
     while (q.next()) {
         ++RowsRead;
+        if (postgres && pg.read()) {
+            row(pg);
+            continue;
+        }
         r.read(q);
         row(r);
     }
