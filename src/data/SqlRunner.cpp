@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <cmath>
 #include <utility>
@@ -461,11 +463,11 @@ namespace {
 // A row of the driver's query, its values read once.
 class QueryRow final : public RawRow {
 public:
-    explicit QueryRow(int columns) : m_values(columns), m_texts(columns) {}
+    explicit QueryRow(int columns) : m_values(columns), m_texts(columns), m_read(columns) {}
     void read(const QSqlQuery& q) {
         for (qsizetype i = 0; i < m_values.size(); ++i) {
             m_values[i] = q.value(int(i));
-            m_texts[i].clear();
+            m_read[i] = false;
         }
     }
     Kind kind(int i) const override {
@@ -486,18 +488,109 @@ public:
         default: return Other;
         }
     }
-    qint64 whole(int i) const override { return m_values.at(i).toLongLong(); }
+    qint64 whole(int i) const override {
+        // The drivers' usual types read in place, not through QVariant's conversions.
+        const QVariant& v = m_values.at(i);
+        switch (v.typeId()) {
+        case QMetaType::Int: return *static_cast<const int*>(v.constData());
+        case QMetaType::LongLong: return *static_cast<const qlonglong*>(v.constData());
+        default: return v.toLongLong();
+        }
+    }
     QByteArrayView utf8(int i) const override {
         const QVariant& v = m_values.at(i);
-        if (m_texts.at(i).isNull())
-            m_texts[i] = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        return m_texts.at(i);
+        QByteArray& text = m_texts[i];
+        if (!m_read.at(i)) {
+            m_read[i] = true;
+            if (v.typeId() == QMetaType::QByteArray) {
+                text = v.toByteArray();
+            } else if (v.typeId() == QMetaType::QString) {
+                // ASCII (dates, letters, most cells) copied into the column's
+                // own buffer, kept from row to row.
+                const QString& s = *static_cast<const QString*>(v.constData());
+                text.resize(s.size());
+                char* to = text.data();
+                qsizetype at = 0;
+                for (const QChar c : s) {
+                    if (c.unicode() >= 0x80) break;
+                    to[at++] = char(c.unicode());
+                }
+                if (at != s.size()) text = s.toUtf8();
+            } else {
+                text = v.toString().toUtf8();
+            }
+        }
+        return text;
     }
     QVariant value(int i) const override { return m_values.at(i); }
 
 private:
     QVariantList m_values;
     mutable QList<QByteArray> m_texts;
+    mutable QList<bool> m_read;  // m_texts[i] holds this row's value
+};
+
+// A row of PostgreSQL's driver read from libpq's result: each value's text
+// as the server sent it, no QVariant made of it. Values of other types, and
+// value(), through the driver.
+class PgRow final : public RawRow {
+public:
+    PgRow(const QSqlQuery& q, int columns) : m_q(q), m_columns(columns) {}
+    // False when the driver holds no libpq result for the row.
+    bool read() {
+        const QVariant h = m_q.result()->handle();
+        m_res = nullptr;
+        for (const char* name : {"PGresult*", "pg_result*"})
+            if (qstrcmp(h.typeName(), name) == 0) m_res = *static_cast<PGresult* const*>(h.constData());
+        if (!m_res) return false;
+        // Forward only, the driver holds the current row alone.
+        const int n = PQntuples(m_res);
+        m_row = n == 1 ? 0 : m_q.at();
+        if (m_row < 0 || m_row >= n) return false;
+        if (m_types.isEmpty())
+            for (int i = 0; i < m_columns; ++i) m_types << PQftype(m_res, i);
+        return true;
+    }
+    Kind kind(int i) const override {
+        if (PQgetisnull(m_res, m_row, i)) return Null;
+        switch (m_types.at(i)) {
+        case 21:  // int2
+        case 23:  // int4
+        case 20:  // int8
+            return parsed(i) ? Whole : Other;
+        case 25:    // text
+        case 1042:  // bpchar
+        case 1043:  // varchar
+            return Text;
+        default: return Other;
+        }
+    }
+    qint64 whole(int i) const override {
+        qint64 v = 0;
+        return parsed(i, &v) ? v : m_q.value(i).toLongLong();
+    }
+    QByteArrayView utf8(int i) const override { return QByteArrayView(PQgetvalue(m_res, m_row, i), PQgetlength(m_res, m_row, i)); }
+    QVariant value(int i) const override { return m_q.value(i); }
+
+private:
+    // A whole number's text: an optional minus, 1 to 18 figures.
+    bool parsed(int i, qint64* out = nullptr) const {
+        const QByteArrayView t = utf8(i);
+        qsizetype at = !t.isEmpty() && t[0] == '-' ? 1 : 0;
+        if (t.size() == at || t.size() - at > 18) return false;
+        qint64 v = 0;
+        for (; at < t.size(); ++at) {
+            if (t[at] < '0' || t[at] > '9') return false;
+            v = v * 10 + (t[at] - '0');
+        }
+        if (out) *out = t[0] == '-' ? -v : v;
+        return true;
+    }
+    const QSqlQuery& m_q;
+    int m_columns;
+    QList<Oid> m_types;
+    PGresult* m_res = nullptr;
+    int m_row = 0;
 };
 
 // A row of SQLite's own statement.
@@ -614,9 +707,16 @@ void ForEachRawRow(const QString& sql, const QVariantList& given, const std::fun
     const QSqlDatabase db = DBConnection();
     if (forEachSqliteRow(db, sql, params, row)) return;
     QSqlQuery q = ExecOn(db, sql, params);
-    QueryRow r(q.record().count());
+    const int columns = q.record().count();
+    QueryRow r(columns);
+    PgRow pg(q, columns);
+    const bool postgres = db.driverName() == QLatin1String("QPSQL");
     while (q.next()) {
         ++RowsRead;
+        if (postgres && pg.read()) {
+            row(pg);
+            continue;
+        }
         r.read(q);
         row(r);
     }

@@ -13,7 +13,8 @@ namespace {
 
 // What reads over long periods and the planning board join and filter on:
 // trips, pre-plannings and orders of a period with their lines, batches and
-// raw-material demand; a stock series and the batch lines in date order; a depot's transfer lines;
+// raw-material demand; a stock series in date order (its rows from the index alone, for the
+// stock export), the batch lines in date order; a depot's transfer lines;
 // every line's and every batch's weighed supplements; a batch's line of one raw
 // material; a raw material's batch lines with the figures the trace reads of them (from the index alone); a stock operation's batch (read from the index alone by the stock export);
 // a composition's lines (read from the index alone by the formula import);
@@ -43,7 +44,9 @@ const QList<SiteIndex> kSiteIndexes = {
     {"preplanning", "ix_preplanning_datepreplanning", {"datepreplanning"}},
     {"preplanning_produit", "ix_preplanning_produit_idpreplanning", {"idpreplanning"}},
     {"preplanning_produit", "ix_preplanning_produit_idproduit", {"idproduit"}},
-    {"stock_op", "ix_stock_op_idstockserie_dateheureop", {"idstockserie", "dateheureop"}},
+    {"stock_op",
+     "ix_stock_op_idstockserie_dateheureop_idstockop_lettrech_42c8",
+     {"idstockserie", "dateheureop", "idstockop", "lettrechangement", "quantiteop", "nocellule", "idstockentree"}},
 };
 
 struct CatalogueTable {

@@ -46,10 +46,10 @@ QString exportFolder() {
 namespace {
 
 // The statement of the series' operations, ordered as the series' index
-// (idstockserie, dateheureop), whose rows the engines keep in key order
-// within a date: at most `limite` of them (0: all) from the first or after
-// `cle`; with `avant`, those just before `cle`, the nearest first. Without
-// `nomme`, the operation's letter in place of its name.
+// (idstockserie, dateheureop, idstockop, ...), which holds every column read
+// here: no sort, no row read by its key. At most `limite` of them (0: all)
+// from the first or after `cle`; with `avant`, those just before `cle`, the
+// nearest first. Without `nomme`, the operation's letter in place of its name.
 QString operationsSql(qint32 idstockserie, int limite, const std::optional<StockOpCle>& cle, QVariantList& params, bool avant = false,
                       bool nomme = true) {
     QString sql = QStringLiteral("SELECT stock_op.idstockop, %1, stock_op.quantiteop, stock_op.nocellule, "

@@ -74,8 +74,12 @@ TEST_P(UpgradeIndexesTest, MissingIndexesAreMadeAsDeclared) {
         std::function<void(QStringList&)> expected;
     };
     const Case cases[] = {
-        {"a link index of two columns", "stock_op",
-         [](UpgradeIndexesTest& t) { t.dropIndex("stock_op", "ix_stock_op_idstockserie_dateheureop"); }, 1, [](QStringList&) {}},
+        {"a series' operations in date order, where the last version had the date alone", "stock_op",
+         [](UpgradeIndexesTest& t) {
+             t.dropIndex("stock_op", "ix_stock_op_idstockserie_dateheureop_idstockop_lettrech_42c8");
+             Execute("CREATE INDEX ix_stock_op_idstockserie_dateheureop ON stock_op (idstockserie, dateheureop)");
+         },
+         2, [](QStringList&) {}},
         {"a dated lookup", "preplanning", [](UpgradeIndexesTest& t) { t.dropIndex("preplanning", "ix_preplanning_datepreplanning"); }, 1,
          [](QStringList&) {}},
         {"the board's transfer lines by destination", "commande_produit",

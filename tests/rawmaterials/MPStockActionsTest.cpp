@@ -14,6 +14,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
 
 namespace {
 
@@ -244,6 +247,37 @@ TEST_P(MPStockActionsTest, SeriesFileIsTheListsRows) {
     EXPECT_TRUE(written.contains("Entr\xE9" "e;1250;3;7; ;14/12/26 09:30\r\n")) << written.toStdString();
     EXPECT_TRUE(written.contains(";Sortie fab;-1000000;Tr\xE9mie \xE9; ;42;15/12/26 06:05\r\n")) << written.toStdString();
     EXPECT_EQ(written.count("\r\n"), lignes.size() + 1);
+}
+
+// The series' operations in date order are read from one index alone, with
+// no sort: the export and the list's pages (SQLite's plans of the statements
+// sent; the busiest series holds a hundred thousand).
+TEST_P(MPStockActionsTest, SeriesReadInDateOrderFromTheIndexAlone) {
+    if (kind() != qvtest::DbKind::SQLite) GTEST_SKIP() << "plans read from SQLite";
+    using Stock::StocksChange;
+    const qint32 op = StocksChange(5, "3", 7, 1250, "E", QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    StocksChange(5, "4", 0, -250, "S", QDateTime(QDate(2026, 12, 15), QTime(6, 5)));
+    const qint32 serie = Stock::StocksSerieID(5);
+    const StockOpCle cle{"202612140930", op};
+    const struct {
+        const char* what;
+        std::function<void()> read;
+    } cases[] = {
+        {"the export", [&] { EcrireStocksSerieCSV("MAÏS", serie); }},
+        {"the first page", [&] { LireOperationsStockPage(serie, 50, std::nullopt); }},
+        {"the page after", [&] { LireOperationsStockPage(serie, 50, cle); }},
+        {"the page before", [&] { LireOperationsStockPageAvant(serie, 50, cle); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList sent = qvtest::StatementsLogged(c.read).filter("FROM stock_op");
+        ASSERT_EQ(sent.size(), 1) << qPrintable(sent.join(QLatin1Char(10)));
+        const QString plan = qvtest::SqlitePlan(sent[0]);
+        EXPECT_TRUE(plan.contains(QRegularExpression("SEARCH stock_op USING COVERING INDEX \\w+ \\(idstockserie=\\?")) &&
+                    plan.contains(QRegularExpression("SEARCH fab_mp USING COVERING INDEX \\w+ \\(idstockop=\\?\\)")) &&
+                    !plan.contains("TEMP B-TREE"))
+            << qPrintable(plan);
+    }
 }
 
 QV_DB_TEST_SUITE(MPStockActionsTest);

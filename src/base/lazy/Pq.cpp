@@ -30,3 +30,28 @@ int PQconsumeInput(PGconn* conn) {
     QV_LAZY_REAL(pqLibrary(), PQconsumeInput);
     return real(conn);
 }
+
+int PQntuples(const PGresult* res) {
+    QV_LAZY_REAL(pqLibrary(), PQntuples);
+    return real(res);
+}
+
+Oid PQftype(const PGresult* res, int field_num) {
+    QV_LAZY_REAL(pqLibrary(), PQftype);
+    return real(res, field_num);
+}
+
+char* PQgetvalue(const PGresult* res, int tup_num, int field_num) {
+    QV_LAZY_REAL(pqLibrary(), PQgetvalue);
+    return real(res, tup_num, field_num);
+}
+
+int PQgetlength(const PGresult* res, int tup_num, int field_num) {
+    QV_LAZY_REAL(pqLibrary(), PQgetlength);
+    return real(res, tup_num, field_num);
+}
+
+int PQgetisnull(const PGresult* res, int tup_num, int field_num) {
+    QV_LAZY_REAL(pqLibrary(), PQgetisnull);
+    return real(res, tup_num, field_num);
+}
