@@ -11,6 +11,8 @@
 #include "base/EntryNumbers.h"
 #include "data/Transaction.h"
 
+#include <algorithm>
+
 namespace Clients {
 
 using KorvaneData::CloseRs;
@@ -52,17 +54,44 @@ qint32 allocate(const QString& p, qint32 idop, qint32 idcompte, qint32 q, bool o
     return allocation;
 }
 
-// The accounts the line has operations still to fill on, locked in key order
-// before anything is read of them: what decides a draw (the account's formula,
-// its overdraft, what it has left) is then as other workstations left it.
-void lockPendingAccounts(const QString& p, qint32 idproduit) {
-    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT id%1 FROM %1_client WHERE id%1 IN "
-                                                       "(SELECT id%1 FROM %1_op WHERE idproduit = ? AND quantiteop = 0) ORDER BY id%1")
-                                                .arg(p) +
-                                            KorvaneData::ForUpdate(),
+// The line's operations still to fill (0 kg), read by the line's key with a
+// plain read (the line's lock keeps others from adding any), then their
+// accounts locked one by one by their key, in key order, before anything is
+// read of them: what decides a draw (the account's formula, its overdraft,
+// what it has left) is then as other workstations left it. A locking read
+// joining the operations would, on InnoDB, lock (and wait for) every account
+// and operation it scans, other lines' among them: out of the lock order.
+QList<qint32> lockPendingAccounts(const QString& p, qint32 idproduit) {
+    QList<qint32> ops;
+    QList<qint32> comptes;
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idop%1 AS idop, id%1 AS idcompte FROM %1_op WHERE idproduit = ? AND quantiteop = 0")
+                                            .arg(p),
                                         {idproduit});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        ops << ValueWhole(rs.Field(QStringLiteral("idop")));
+        comptes << ValueWhole(rs.Field(QStringLiteral("idcompte")));
+    }
     CloseRs(rs);
+    LockAccounts(p, comptes);
+    return ops;
 }
+
+// Those still at 0 kg once drawn, deleted by their keys: a DELETE by the line
+// may scan the table and wait for other lines' operations.
+void deleteLeftAtZero(const QString& p, const QList<qint32>& ops) {
+    for (qint32 idop : ops) Execute(QStringLiteral("DELETE FROM %1_op WHERE idop%1 = ? AND quantiteop = 0;").arg(p), {idop});
+}
+
+}  // namespace
+
+void LockAccounts(const QString& prefix, QList<qint32> ids) {
+    const QString& p = CheckedOpPrefix(prefix);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (qint32 id : ids) KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, id);
+}
+
+namespace {
 
 QString inList(const QList<qint32>& ids) {
     QStringList parts;
@@ -71,7 +100,7 @@ QString inList(const QList<qint32>& ids) {
 }
 
 void computeContracts(qint32 idproduit, double base) {
-    lockPendingAccounts(kContrat, idproduit);
+    const QList<qint32> pending = lockPendingAccounts(kContrat, idproduit);
     KorvaneData::RecordSet rs = OpenReq(
         QStringLiteral("SELECT cc.idcontrat, cc.idformule, cc.quantiterestante, co.idopcontrat "
                        "FROM contrat_client cc INNER JOIN contrat_op co ON cc.idcontrat = co.idcontrat "
@@ -97,11 +126,11 @@ void computeContracts(qint32 idproduit, double base) {
                       false, QStringLiteral("Stock contrat calculé."));
     }
     CloseRs(rs);
-    Execute(QStringLiteral("DELETE FROM contrat_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
+    deleteLeftAtZero(kContrat, pending);
 }
 
 void computeExchanges(qint32 idproduit, Clients::OrderLineQuantities& lines) {
-    lockPendingAccounts(kEchange, idproduit);
+    const QList<qint32> pending = lockPendingAccounts(kEchange, idproduit);
     for (const QVariant& cereale : KorvaneData::ListFromReq(QStringLiteral("SELECT idechangemp FROM echange_mp ORDER BY idechangemp;"))) {
         if (cereale.isNull() || cereale.toString().isEmpty()) continue;
         QList<qint32> mps;
@@ -129,11 +158,11 @@ void computeExchanges(qint32 idproduit, Clients::OrderLineQuantities& lines) {
                           QStringLiteral("Stock échange calculé."));
         CloseRs(rs);
     }
-    Execute(QStringLiteral("DELETE FROM echange_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
+    deleteLeftAtZero(kEchange, pending);
 }
 
 void computeBonuses(qint32 idproduit, double base) {
-    lockPendingAccounts(kBoni, idproduit);
+    const QList<qint32> pending = lockPendingAccounts(kBoni, idproduit);
     KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT bc.idboni, bc.quantiterestante, bo.idopboni "
                                               "FROM boni_client bc INNER JOIN boni_op bo ON bc.idboni = bo.idboni "
                                               "WHERE bo.idproduit = ? AND bo.quantiteop = 0 ORDER BY bo.idopboni;"),
@@ -159,7 +188,7 @@ void computeBonuses(qint32 idproduit, double base) {
     // Like the contracts and exchanges: a bonus operation left at 0 would
     // otherwise be filled again by a later run without counting what the
     // line's other bonus operations already drew.
-    Execute(QStringLiteral("DELETE FROM boni_op WHERE idproduit = ? AND quantiteop = 0;"), {idproduit});
+    deleteLeftAtZero(kBoni, pending);
 }
 
 }  // namespace

@@ -36,15 +36,37 @@ const Kind Genres[] = {{"contrat", "Contrat"}, {"echange", "Echange"}, {"boni", 
 
 QString shortDateText(const QVariant& v) { return KorvaneData::StrToFormat(v, QStringLiteral("dd/mm/yy")); }
 
+// The line's operations of one kind, read by the line's key (a plain read:
+// the saves that add or remove them hold the line): their keys and accounts.
+struct LineOps {
+    QList<qint32> ops;
+    QList<qint32> comptes;
+};
+LineOps readLineOps(const QString& prefix, qint32 idproduit) {
+    LineOps l;
+    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idop%1, id%1 FROM %1_op WHERE idproduit = ?;").arg(prefix), {idproduit});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        l.ops << ValueWhole(rs.Field(0));
+        if (!l.comptes.contains(ValueWhole(rs.Field(1)))) l.comptes << ValueWhole(rs.Field(1));
+    }
+    CloseRs(rs);
+    return l;
+}
+
+// Deleted by their keys, their accounts locked before: a DELETE by the line
+// may scan the table and wait for other lines' operations, and an operation
+// taken before its account inverts the lock order.
+void deleteLineOps(const QString& prefix, const LineOps& l) {
+    for (qint32 idop : l.ops) Execute(QStringLiteral("DELETE FROM %1_op WHERE idop%1 = ?;").arg(prefix), {idop});
+}
+
 // Removes the line's operations of one kind and gives their quantities back.
 void removeOperations(const QString& prefix, qint32 idproduit) {
-    QList<qint32> comptes;
-    KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT id%1 FROM %1_op WHERE idproduit = ?;").arg(prefix), {idproduit});
-    for (; !rs.Eof(); rs.MoveNext()) comptes << ValueWhole(rs.Field(0));
-    CloseRs(rs);
-    if (comptes.isEmpty()) return;
-    Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(prefix), {idproduit});
-    for (qint32 id : comptes) Clients::RecalcQuantiteRestante(prefix, id);
+    const LineOps l = readLineOps(prefix, idproduit);
+    if (l.ops.isEmpty()) return;
+    Clients::LockAccounts(prefix, l.comptes);
+    deleteLineOps(prefix, l);
+    for (qint32 id : l.comptes) Clients::RecalcQuantiteRestante(prefix, id);
 }
 
 LigneOp accountLine(const char* type, const KorvaneData::RecordSet& rs, const QString& prefix, const QString& nom,
@@ -149,14 +171,12 @@ void saveOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const 
     // either waits for the operations, or is done and the save refused.
     if (!KorvaneData::LockRow(QStringLiteral("commande_produit"), QStringLiteral("idproduit"), idproduit))
         KorvaneData::RefusAutrePoste(KorvaneData::MessageLigneDisparue(QStringLiteral(" : ses comptes n'ont pas été enregistrés.")));
-    QList<QPair<QString, QList<qint32>>> anciens;
+    QList<QPair<QString, LineOps>> anciens;
     for (const Kind& g : Genres) {
         const QString p = QString::fromLatin1(g.prefix);
         // The accounts the line drew on get their kilograms back below: locked with the chosen ones.
-        QList<qint32> avant;
-        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT DISTINCT id%1 FROM %1_op WHERE idproduit = ?;").arg(p), {idproduit});
-        for (; !rs.Eof(); rs.MoveNext()) avant << ValueWhole(rs.Field(0));
-        CloseRs(rs);
+        const LineOps lues = readLineOps(p, idproduit);
+        const QList<qint32>& avant = lues.comptes;
         QList<qint32> choisis;
         for (const CompteChoisi& c : comptes)
             if (c.type == QLatin1String(g.type)) choisis << c.id;
@@ -166,11 +186,11 @@ void saveOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const 
         for (qint32 id : ids)
             if (!KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, id) && choisis.contains(id))
                 KorvaneData::RefusAutrePoste(MessageCompteSupprime(QString::fromLatin1(g.type), id));
-        anciens.append({p, avant});
+        anciens.append({p, lues});
     }
-    for (const auto& [p, avant] : anciens) {
-        Execute(QStringLiteral("DELETE FROM %1_op WHERE idproduit = ?;").arg(p), {idproduit});
-        for (qint32 id : avant) Clients::RecalcQuantiteRestante(p, id);
+    for (const auto& [p, lues] : anciens) {
+        deleteLineOps(p, lues);
+        for (qint32 id : lues.comptes) Clients::RecalcQuantiteRestante(p, id);
     }
     const QString dateheure = KorvaneData::DateToStr(now, 12);
     for (const CompteChoisi& c : comptes) {

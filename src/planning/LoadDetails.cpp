@@ -156,8 +156,9 @@ void EnregistrerDetailsCharge(const DetailsSaisis& s, bool sortieStock) {
     if (s.idmp > 0)
         Execute(QStringLiteral("UPDATE commande_mp_produit SET nocellule = ?, nomtechnicien = ?, siloattente = ? WHERE idproduit = ?"),
                 {s.nocellule, s.nomtechnicien, s.siloattente, s.idproduit});
-    if (s.quantiteSaisie) Clients::CalculerOp(s.idproduit, s.quantitepesee);
+    // The stock before the accounts, as the locks go (data/Transaction.h).
     if (sortieStock) Stock::StocksProduit(s.idproduit);
+    if (s.quantiteSaisie) Clients::CalculerOp(s.idproduit, s.quantitepesee);
     t.Commit();
 }
 

@@ -6,6 +6,8 @@
 #include "OtherWorkstation.h"
 #include "WorkstationWork.h"
 
+#include "app/Wiring.h"
+
 #include "clients/AccountLedger.h"
 #include "clients/Cereals.h"
 #include "clients/ClientFile.h"
@@ -1148,6 +1150,40 @@ TEST_P(WorkstationRaceTest, LoadDetailsSavedOverAnotherWorkstationsWeighingAreRe
     EXPECT_EQ(ui->boxes.size(), before);
     EXPECT_EQ(count("SELECT ordrechargement FROM commande_planning WHERE idcommandeplanning = ?", {charge}), 2);
     delete d.data();
+}
+
+// An order line's save with the accounts its allocation dialog kept (here the
+// exchange and the bonus, its contract not offered) while the load-details
+// dialog weighs a sibling line whose contract and exchange were kept unweighed.
+// The save found its line's pending contracts by a locking read joined to the
+// operations, which on MariaDB locked every contract it scanned, the sibling's
+// included, while holding the exchange: the two deadlocked, and after three
+// tries one was refused ("Un autre poste modifie les mêmes données…"). Now
+// each locks only its own accounts, by key, in one order: the dialog waits.
+TEST_P(WorkstationRaceTest, AllocationMeetsASiblingsLoadDetailsWithoutDeadlock) {
+    App::app::Wire();  // the line's quantities the draws read, as the program has them
+    const qint32 ligne = qvws::AllocLine(0, 0), soeur = qvws::AllocLine(0, 1);
+    const QDateTime now = KorvaneFunctions::SysClock().now();
+    Orders::EnregistrerOperations(soeur, {{"Contrat", 1}, {"Echange", 1}}, now);
+    ASSERT_EQ(count("SELECT COUNT(*) FROM contrat_op WHERE idproduit = ? AND quantiteop = 0", {soeur}), 1);
+    QString shown;
+    // Workstation 3 types the sibling's weighed quantity in its load details,
+    // once our save holds the line, the exchange and the bonus.
+    const QString other = interleavedAt(1, "allocation", [&] {
+        KorvaneData::RetryOnConflict([&](int) {
+            KorvaneData::Transaction t;
+            Orders::EnregistrerOperations(ligne, {{"Echange", 1}, {"Boni", 1}}, now);
+            Clients::CalculerOp(ligne, 1000);
+            t.Commit();
+        });
+    }, shown, 3);
+    EXPECT_EQ(shown, "");
+    EXPECT_TRUE(other.startsWith("OK")) << other.toStdString();
+    EXPECT_EQ(count("SELECT quantitepesee FROM commande_produit WHERE idproduit = ?", {soeur}), 303);
+    // Both drew: no operation left waiting at 0 kg.
+    for (const char* p : {"contrat", "echange", "boni"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1_op WHERE idproduit IN (?, ?) AND quantiteop = 0").arg(p), {ligne, soeur}), 0) << p;
+    EXPECT_GT(count("SELECT COUNT(*) FROM echange_op WHERE idproduit = ?", {ligne}), 0);
 }
 
 // Two raw-material cards showed the same value line empty, and each typed it:
