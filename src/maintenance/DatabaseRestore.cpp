@@ -2,6 +2,7 @@
 
 #include "base/AppState.h"
 #include "base/IniFile.h"
+#include "base/KvError.h"
 #include "base/Platform.h"
 #include "base/Secrets.h"
 #include "base/Services.h"
