@@ -1,6 +1,7 @@
 #include "planning/FrmPlanning.h"
 
 #include "base/Compat.h"
+#include "base/Conflict.h"
 #include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/Services.h"
