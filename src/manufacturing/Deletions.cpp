@@ -2,6 +2,7 @@
 
 #include "base/Compat.h"
 #include "data/DateTexts.h"
+#include "manufacturing/BatchDestinations.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
@@ -41,15 +42,25 @@ std::optional<qint32> NumeroSaisi(const QString& texte) {
 std::optional<FabTrouvee> LireFabSuppr(qint32 idfab) {
     KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idfab, nomfab FROM fab WHERE idfab = ?;"), {idfab});
     std::optional<FabTrouvee> f;
-    if (!rs.Eof()) f = FabTrouvee{KorvaneFunctions::CLng(rs.Field(QStringLiteral("idfab"))), rs.Field(QStringLiteral("nomfab")).toString()};
+    if (!rs.Eof()) f = FabTrouvee{KorvaneFunctions::CLng(rs.Field(QStringLiteral("idfab"))), rs.Field(QStringLiteral("nomfab")).toString(), {}};
     CloseRs(rs);
+    if (f) {
+        f->decided
+            .Read(QStringLiteral("SELECT nomfab, quantitefab, quantitedest FROM fab WHERE idfab = ?;"), {idfab},
+                  QStringLiteral("Un autre poste vient de modifier cette fabrication"))
+            .Read(QStringLiteral("SELECT COUNT(*) FROM fab_mp WHERE idfab = ? AND (quantitepesee IS NOT NULL OR idstockop IS NOT NULL);"),
+                  {idfab}, QStringLiteral("Un autre poste vient de peser cette fabrication ou de la sortir du stock"))
+            .Read(QStringLiteral("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ?;"), {idfab},
+                  QStringLiteral("Le terminal vient d'envoyer des pesées de cette fabrication"));
+    }
     return f;
 }
 
-void SupprimerFab(qint32 idfab) {
+void SupprimerFab(qint32 idfab, const KorvaneData::Precondition& decided) {
     KorvaneData::Transaction t;
     // The batch's row first: its weighings and a share being given to a line wait, then find it gone.
-    (void)KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab);
+    VerrouillerFab(idfab, QStringLiteral("rien n'a été supprimé."));
+    decided.Recheck(QStringLiteral(" : elle n'a pas été supprimée."));
     for (const char* table : {"commande_fab", "fab_formule", "fab_mp", "fab"})
         Execute(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE idfab = ?;"), {idfab});
     t.Commit();

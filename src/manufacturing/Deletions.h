@@ -2,6 +2,8 @@
 // Deleting a batch, a delivery note or an empty trip by its number (the
 // deletion window FrmSuppr). Plain rows only: statuses, stock operations and
 // account operations stay as they are.
+#include "data/Precondition.h"
+
 #include <QString>
 #include <optional>
 
@@ -14,10 +16,16 @@ std::optional<qint32> NumeroSaisi(const QString& texte);
 struct FabTrouvee {
     qint32 idfab = 0;
     QString nomfab;
+    // The batch as the window found it, and whether any line was weighed or
+    // taken out of stock: what the user confirmed the deletion of.
+    KorvaneData::Precondition decided;
 };
 std::optional<FabTrouvee> LireFabSuppr(qint32 idfab);
-// Its destinations, formulas, lines and row, in one transaction.
-void SupprimerFab(qint32 idfab);
+// Its destinations, formulas, lines and row, in one transaction, under the
+// batch's lock. Refused, nothing deleted, when another workstation deleted
+// the batch meanwhile or changed what `decided` read (weighed it, took it
+// out of stock): its stock operations would be left without their lines.
+void SupprimerFab(qint32 idfab, const KorvaneData::Precondition& decided = {});
 
 struct BLTrouve {
     qint32 idbl = 0;

@@ -121,7 +121,7 @@ void FrmSuppr::BtnSuppr_Click() {
             if (const auto f = LireFabSuppr(*n); !f) {
                 KorvaneMain::ErreurExistePas(TxtSuppr, QStringLiteral("Ce numéro de fabrication"));
             } else if (confirmed(QStringLiteral("Voulez-vous réellement supprimer la fabrication n° %1 ?").arg(f->idfab) + DeuxLignes + f->nomfab)) {
-                SupprimerFab(f->idfab);
+                SupprimerFab(f->idfab, f->decided);
                 message(QStringLiteral("Fabrication supprimée !"), IconSucces);
             }
             break;

@@ -477,6 +477,24 @@ TEST_P(WorkstationRaceTest, SavesOnABatchDeletedMeanwhileAreRefused) {
     }
 }
 
+// The deletion window read the batch not yet out of stock; another
+// workstation took it out of stock before the user's yes, and the deletion
+// took its lines from under their stock debits, leaving operations that no
+// batch line names. Now the deletion is refused, says why, and the batch
+// stays whole.
+TEST_P(WorkstationRaceTest, BatchTakenOutOfStockSinceTheDeletionWindowReadItIsKept) {
+    const qint32 idfab = 1;
+    const std::optional<Manufacturing::FabTrouvee> lue = Manufacturing::LireFabSuppr(idfab);
+    ASSERT_TRUE(lue);
+    ASSERT_EQ(runOther("debit_fab", 0, idfab - 1), "OK");
+    const qint32 debitees = count("SELECT COUNT(*) FROM fab_mp WHERE idfab = ? AND idstockop IS NOT NULL", {idfab});
+    ASSERT_GT(debitees, 0);
+    const QString refus = shownBy([&] { Manufacturing::SupprimerFab(idfab, lue->decided); });
+    EXPECT_TRUE(refus.startsWith("Un autre poste vient de peser cette fabrication")) << refus.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab WHERE idfab = ?", {idfab}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab_mp WHERE idfab = ? AND idstockop IS NOT NULL", {idfab}), debitees);
+}
+
 // Two batch editors open on one batch give it to the same line, each the
 // kilograms its destination frame proposed from what it read: the line got
 // them twice and the batch gave more than it makes. Now the second is refused
