@@ -189,6 +189,10 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         QString numero;  // on the terminal
         qint64 end;
     };
+    // Batches the deletion window deleted: a batch made and reported so is gone after.
+    QSet<int> fabsDeleted;
+    for (const Claim& c : claims)
+        if (c.kind == "suppression_fab" && c.done && !c.key.isEmpty()) fabsDeleted.insert(c.key.toInt());
     QMap<int, QMap<QString, QList<qint64>>> editorClaims;  // round -> what -> times
     QList<MpForce> mpForces;
     QList<MpList> mpLists;
@@ -231,7 +235,10 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
             if (c.done && (deleted ? there != 0 : there == 0)) ++broken["no save reported done and absent"];
         } else if (c.kind == "fabrication" || c.kind == "suppression_ligne") {
             ++batchesMade;
-            if (GetCount("SELECT COUNT(*) FROM commande_fab WHERE idfab = ?", {c.key.toInt()}) == 0)
+            if (!fabsDeleted.contains(c.key.toInt()) && GetCount("SELECT COUNT(*) FROM commande_fab WHERE idfab = ?", {c.key.toInt()}) == 0)
+                ++broken["no save reported done and absent"];
+        } else if (c.kind == "suppression_fab") {
+            if (c.done && !c.key.isEmpty() && GetCount("SELECT COUNT(*) FROM fab WHERE idfab = ?", {c.key.toInt()}) != 0)
                 ++broken["no save reported done and absent"];
         } else if (c.kind == "export_facturation" || c.kind == "facture_tableau") {
             if (c.done) ++exportsDone[c.key.toInt()];

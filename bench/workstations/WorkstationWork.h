@@ -159,8 +159,10 @@ struct Outcome {
 // One operation of a kind (Kinds, or "journal_stockage", "debit_fab": the two
 // halves of "journal_pesees"; "fab_creation": the batch made, without its
 // weighings; "charge", "bl_tournee", "archivage": the three
-// steps of "tournee"; "suppression_fab": batch 1 + round deleted;
-// "renvoi_ide": batch ModFab(round) sent to the terminal again;
+// steps of "tournee"; "suppression_fab": the newest batch made for line
+// DelFabLine(round) deleted through the deletion window, the key its number;
+// "suppression_lot": batch 1 + round deleted through that window;
+// "renvoi_ide": batch ModFab(round) sent to the terminal again from its batch window;
 // "chargement_preplanning": pre-planning 1 + round loaded onto trip
 // FirstDelTrip + round; "operations_ligne": line DelFabLine(round) given
 // contract 1; "suppression_commercial": representative 2 + round deleted;

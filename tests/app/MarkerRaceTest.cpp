@@ -148,7 +148,7 @@ TEST_P(MarkerRaceTest, FormulaBatchDeletedDuringItsTransferStopsTheMarker) {
     ASSERT_TRUE(KorvaneData::SetBaseOption("NoDerniereFormule", "0"));
     const Terminal::FormulaList list = Terminal::FichierFormules();
     ASSERT_EQ(list.idfabs, QList<qint32>({1, 2, qvws::PartFab(0), qvws::PartFab(1), qvws::ModFab(0), qvws::ModFab(1)}));
-    const QString deleted = runOther("suppression_fab", 1, 1);
+    const QString deleted = runOther("suppression_lot", 1, 1);
     ASSERT_TRUE(deleted.startsWith("OK")) << deleted.toStdString();
     ASSERT_EQ(GetCount("SELECT COUNT(*) FROM fab WHERE idfab = 2"), 0);
     EXPECT_EQ(Terminal::AdvanceFormulaMarker(list, list.text.size(), list.counter), "1");

@@ -469,7 +469,7 @@ TEST_P(WorkstationRaceTest, SavesOnABatchDeletedMeanwhileAreRefused) {
         Execute("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, 300)", {ligne, idfab});
         const std::optional<Manufacturing::FabChargee> lue = Manufacturing::ChargerFab(idfab);
         ASSERT_TRUE(lue) << cases[i].what;
-        EXPECT_EQ(runOther("suppression_fab", 0, idfab - 1), "OK") << cases[i].what;
+        EXPECT_EQ(runOther("suppression_lot", 0, idfab - 1), "OK") << cases[i].what;
         const QString refus = shownBy([&] { cases[i].save(idfab, *lue); });
         EXPECT_TRUE(refus.contains(Manufacturing::MessageFabSupprimee({}))) << cases[i].what << ": " << refus.toStdString();
         for (const char* table : {"fab", "fab_mp", "fab_formule", "commande_fab"})
