@@ -88,7 +88,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/ListUtils.h"
 #include "manufacturing/FrmSuppr.h"
-#include "FakeServices.h"
+#include "MainStatusPanels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1098,10 +1098,8 @@ bool receiptThroughWindow(qint32 id, qint32 kg) {
 bool deleteThroughWindow(int type, qint32 number, const QString& doneText) {
     qvtest::FakeUi* ui = fakeUi();
     const qsizetype shown = ui->boxes.size();
-    QString status;
-    qvtest::FakeShellServices shell;
-    shell.statusText = [&](const QString& text, int, int) { status = text; };
-    qvtest::ScopedService<KorvaneFunctions::ShellServices> installed(KorvaneFunctions::services::shell, &shell);
+    // Its messages go to the main window's status bar, the field errors included.
+    qvtest::MainStatusPanels bar;
     QPointer<FrmSuppr> w = new FrmSuppr;
     const auto closed = qScopeGuard([&] {
         if (w) delete w.data();
@@ -1116,6 +1114,7 @@ bool deleteThroughWindow(int type, qint32 number, const QString& doneText) {
     for (qsizetype i = ui->boxes.size(); i-- > shown;)
         if (ui->boxes.at(i).buttons == KorvaneFunctions::MsgButtons::YesNo) ui->boxes.removeAt(i);
     if (ui->boxes.size() != shown) return false;
+    const QString status = bar.panels->panelText(QStringLiteral("MAIN"));
     if (status == doneText) return true;
     KorvaneFunctions::MsgBox(status.isEmpty() ? QStringLiteral("(rien dit par la fenêtre de suppression)") : status);
     return false;
