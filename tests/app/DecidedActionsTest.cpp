@@ -119,7 +119,7 @@ const Action kActions[] = {
     {"FrmFabrication::BtnOKBF_Click", Decided::Rechecks, "Enreg", "as BtnOK_Click, then the sheet printed"},
     {"FrmFabrication::BtnOKStock_Click", Decided::Rechecks, "Enreg", "as BtnOK_Click, with its stock posting"},
     {"FrmFabrication::CmdSansLivraison_Click", Decided::Rechecks, "Enreg", "as BtnOK_Click, kept at the mill in the same commit"},
-    {"FrmFabrication::CmdRenvoiIDe_Click", Decided::Rechecks, "RenvoyerSurIDe", "the terminal's formula marker, read and set under its lock"},
+    {"FrmFabrication::CmdRenvoiIDe_Click", Decided::Rechecks, "RenvoyerSurIDe", "the terminal's formula marker, read and set under its lock; the batch shown still there"},
     {"FrmFabrication::BtnModifier_Click", Decided::Nothing, nullptr, kField},
     {"FrmFabrication::BtnEffacer_Click", Decided::Nothing, nullptr, kField},
     {"FrmFabrication::CmdApercuBon_Click", Decided::Nothing, nullptr, kPrint},
