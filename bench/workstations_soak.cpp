@@ -193,6 +193,10 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
     QSet<int> fabsDeleted;
     for (const Claim& c : claims)
         if (c.kind == "suppression_fab" && c.done && !c.key.isEmpty()) fabsDeleted.insert(c.key.toInt());
+    // Rounds whose note the deletion window deleted: a note made there may be gone after.
+    QSet<int> notesDeleted;
+    for (const Claim& c : claims)
+        if (c.kind == "suppression_bl" && c.done && !c.key.isEmpty()) notesDeleted.insert(c.key.section(QLatin1Char('|'), 0, 0).toInt());
     QMap<int, QMap<QString, QList<qint64>>> editorClaims;  // round -> what -> times
     QList<MpForce> mpForces;
     QList<MpList> mpLists;
@@ -240,6 +244,9 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         } else if (c.kind == "suppression_fab") {
             if (c.done && !c.key.isEmpty() && GetCount("SELECT COUNT(*) FROM fab WHERE idfab = ?", {c.key.toInt()}) != 0)
                 ++broken["no save reported done and absent"];
+        } else if (c.kind == "suppression_bl") {
+            if (c.done && GetCount("SELECT COUNT(*) FROM bl WHERE idbl = ?", {c.key.section(QLatin1Char('|'), 1).toInt()}) != 0)
+                ++broken["no save reported done and absent"];
         } else if (c.kind == "export_facturation" || c.kind == "facture_tableau") {
             if (c.done) ++exportsDone[c.key.toInt()];
         } else if (c.kind.startsWith("stock_")) {
@@ -273,7 +280,7 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
             // quantity set to 0 (Z), a load (L), a requirement (E).
             const QStringList f = c.key.split(QLatin1Char('|'));
             if (c.done) editorClaims[f.value(0).toInt()][f.value(1)] << f.value(2).toLongLong();
-            if (c.done && f.value(1) == QLatin1String("N") &&
+            if (c.done && f.value(1) == QLatin1String("N") && !notesDeleted.contains(f.value(0).toInt()) &&
                 KorvaneData::GetBLID(qvws::NoteClient, qvws::NoteTrip(f.value(0).toInt())) == 0)
                 ++broken["no save reported done and absent"];
         } else if (c.kind == "liste_formules") {

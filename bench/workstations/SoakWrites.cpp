@@ -57,6 +57,8 @@ const QList<Write>& Writes() {
         {"FrmFabrication: OK + Sans livraison", {}, "not drawn: the whole batch kept at the mill, as the board's \"Enlever du stock\" (drawn by tableau) leaves it"},
         {"FrmSuppr: suppression d'une fabrication", "suppression_fab", {}},
         {"FrmSuppr: suppression d'un planning", "suppression_planning", {}},
+        {"FrmSuppr: suppression d'un bon de livraison", "suppression_bl", {}},
+        {"FrmSuppr: BL envoyé à Ceres (déduction)", {}, "not drawn yet: its negative lines in the Ceres file would count as a second invoicing of the note in the soak's file check, which does not yet tell them apart"},
         {"FrmSuppr: suppression d'un commercial", {}, "not drawn: race test only (suppression_commercial); every client of the soak has representative 1"},
         // Trips and the planning board.
         {"FrmPlanning: charge ajoutée", "tournee", {}},

@@ -150,7 +150,7 @@ const QStringList RandomKinds = [] {
                                "nettoyage_stocks", "liste_formules", "suppression_cereale", "echange_cereale", "ajout_cereale",
                                "retrait_mp_cereale", "finalisation_entete", "ligne_facturee", "formule_modifiee", "formule_desactivee",
                                "fabrication_modifiee", "liste_mp", "vidange_client", "allocation", "partage_fab",
-                               "facture_tableau", "cases_fenetre", "tableau", "debit_fab", "renvoi_ide", "suppression_fab", "suppression_cdc",
+                               "facture_tableau", "cases_fenetre", "tableau", "debit_fab", "renvoi_ide", "suppression_fab", "suppression_bl", "suppression_cdc",
                                "modification_camion", "impression_bl", "ajout_depot", "ajout_modele", "parametre_site"};
 }();
 
@@ -1850,6 +1850,22 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         if (idfab > 0) {
             o.done = deleteThroughWindow(4, idfab, QStringLiteral("Fabrication supprimée !"));
             o.key = QString::number(idfab);
+        }
+    } else if (kind == "suppression_bl") {
+        // The client's note on the round's trip: made in the trip editor
+        // ("Créer BL", even workstations) while others delete it through the
+        // deletion window ("Bon de livraison", its number typed, OK, yes).
+        const qint32 trip = NoteTrip(round);
+        if (ws % 2 == 0) {
+            o = noteThroughEditor(trip, NoteLine(round), round);
+            o.key.clear();
+        } else {
+            const qint32 idbl = KorvaneData::GetBLID(NoteClient, trip);
+            o.done = true;  // no note yet: nothing to delete
+            if (idbl > 0) {
+                o.done = deleteThroughWindow(5, idbl, QStringLiteral("Bon de livraison supprimé !"));
+                o.key = QStringLiteral("%1|%2").arg(round).arg(idbl);
+            }
         }
     } else if (kind == "suppression_lot") {  // the same window on batch 1 + round, for the race tests
         o.done = deleteThroughWindow(4, 1 + round, QStringLiteral("Fabrication supprimée !"));

@@ -162,6 +162,8 @@ struct Outcome {
 // steps of "tournee"; "suppression_fab": the newest batch made for line
 // DelFabLine(round) deleted through the deletion window, the key its number;
 // "suppression_lot": batch 1 + round deleted through that window;
+// "suppression_bl": NoteClient's note on NoteTrip(round) made in the trip
+// editor or deleted through the deletion window, the key "round|note";
 // "renvoi_ide": batch ModFab(round) sent to the terminal again from its batch window;
 // "chargement_preplanning": pre-planning 1 + round loaded onto trip
 // FirstDelTrip + round; "operations_ligne": line DelFabLine(round) given

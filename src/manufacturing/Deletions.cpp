@@ -71,15 +71,24 @@ std::optional<BLTrouve> LireBL(qint32 idbl) {
     std::optional<BLTrouve> b;
     if (!rs.Eof())
         b = BLTrouve{KorvaneFunctions::CLng(rs.Field(QStringLiteral("idbl"))), rs.Field(QStringLiteral("idclient")).isNull() ? 0 : KorvaneFunctions::CLng(rs.Field(QStringLiteral("idclient"))),
-                     displayedDate(rs.Field(QStringLiteral("dateheurebl")))};
+                     displayedDate(rs.Field(QStringLiteral("dateheurebl"))), {}};
     CloseRs(rs);
+    if (b)
+        b->decided.Read(QStringLiteral("SELECT idclient, idplanning, dateheurebl, facture FROM bl WHERE idbl = ?;"), {idbl},
+                        QStringLiteral("Un autre poste vient de modifier ce bon de livraison (facturé, renvoyé ou changé)"));
     return b;
 }
 
-void SupprimerBL(qint32 idbl) {
+QString MessageBLSupprime(const QString& suite) {
+    return QStringLiteral("Un autre poste vient de supprimer ce bon de livraison : ") + suite;
+}
+
+void SupprimerBL(qint32 idbl, const KorvaneData::Precondition& decided) {
     KorvaneData::Transaction t;
     // The note's row first: its invoicing, under way on another workstation, ends before.
-    (void)KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl);
+    if (!KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl))
+        KorvaneData::RefusAutrePoste(MessageBLSupprime(QStringLiteral("rien n'a été supprimé.")));
+    decided.Recheck(QStringLiteral(" : il n'a pas été supprimé."));
     Execute(QStringLiteral("DELETE FROM bl WHERE idbl = ?;"), {idbl});
     t.Commit();
 }

@@ -31,9 +31,17 @@ struct BLTrouve {
     qint32 idbl = 0;
     qint32 idclient = 0;
     QString dateHeure;  // "dd/mm/yyyy hh:nn", empty when the text is no date
+    // The note as the window found it (client, trip, date, invoicing state):
+    // what the user confirmed the deletion of.
+    KorvaneData::Precondition decided;
 };
 std::optional<BLTrouve> LireBL(qint32 idbl);
-void SupprimerBL(qint32 idbl);
+// The note's row, under its lock; the lines' statuses stay as they were.
+// Refused, nothing deleted, when another workstation deleted the note
+// meanwhile or changed what `decided` read (invoiced it, sent it back).
+void SupprimerBL(qint32 idbl, const KorvaneData::Precondition& decided = {});
+// What the user is told of a note another workstation deleted meanwhile.
+QString MessageBLSupprime(const QString& suite);
 
 // Why a trip cannot go: a delivery note, or an order line loaded on it; or it
 // is gone already.

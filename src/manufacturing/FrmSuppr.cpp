@@ -130,7 +130,7 @@ void FrmSuppr::BtnSuppr_Click() {
                 KorvaneMain::ErreurExistePas(TxtSuppr, QStringLiteral("Ce numéro de bon de livraison"));
             } else if (confirmed(QStringLiteral("Voulez-vous réellement supprimer le bon de livraison n° %1 ?").arg(b->idbl) + DeuxLignes +
                                 GetInfosIDClient(b->idclient).nomclient + UneLigne + b->dateHeure)) {
-                SupprimerBL(b->idbl);
+                SupprimerBL(b->idbl, b->decided);
                 message(QStringLiteral("Bon de livraison supprimé !"), IconSucces);
             }
             break;

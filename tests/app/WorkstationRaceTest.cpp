@@ -10,6 +10,7 @@
 #include "clients/Cereals.h"
 #include "clients/ClientFile.h"
 #include "clients/ClientTransfer.h"
+#include "data/AppData.h"
 #include "manufacturing/Deletions.h"
 #include "orders/AllocationRows.h"
 #include "orders/OrderHeader.h"
@@ -493,6 +494,36 @@ TEST_P(WorkstationRaceTest, BatchTakenOutOfStockSinceTheDeletionWindowReadItIsKe
     EXPECT_TRUE(refus.startsWith("Un autre poste vient de peser cette fabrication")) << refus.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM fab WHERE idfab = ?", {idfab}), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM fab_mp WHERE idfab = ? AND idstockop IS NOT NULL", {idfab}), debitees);
+}
+
+// The deletion window read a note and asked; before the user's yes another
+// workstation deleted the note, or sent it to accounting. The window said
+// "Bon de livraison supprimé !" over nothing deleted, or deleted a note
+// already in the accounting file. Now it is refused, says why, and a note
+// still there stays whole.
+TEST_P(WorkstationRaceTest, NoteChangedSinceTheDeletionWindowReadItIsKept) {
+    ASSERT_EQ(runOther("suppression_bl", 0, 0), "OK");
+    const qint32 made = KorvaneData::GetBLID(qvws::NoteClient, qvws::NoteTrip(0));
+    ASSERT_GT(made, 0);
+    const struct {
+        const char* what;
+        qint32 idbl;
+        const char* kind;
+        int ws;
+        QString refusal;
+        int left;
+    } cases[] = {
+        {"deleted meanwhile", made, "suppression_bl", 1, Manufacturing::MessageBLSupprime({}), 0},
+        {"invoiced meanwhile", qvws::FirstExportBl, "export_facturation", 0, "Un autre poste vient de modifier ce bon de livraison", 1},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Manufacturing::BLTrouve> lu = Manufacturing::LireBL(c.idbl);
+        ASSERT_TRUE(lu) << c.what;
+        EXPECT_TRUE(runOther(c.kind, c.ws, 0).startsWith("OK")) << c.what;
+        const QString refus = shownBy([&] { Manufacturing::SupprimerBL(c.idbl, lu->decided); });
+        EXPECT_TRUE(refus.startsWith(c.refusal)) << c.what << ": " << refus.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idbl = ?", {c.idbl}), c.left) << c.what;
+    }
 }
 
 // Two batch editors open on one batch give it to the same line, each the
