@@ -58,7 +58,7 @@ const QList<Write>& Writes() {
         {"FrmSuppr: suppression d'une fabrication", "suppression_fab", {}},
         {"FrmSuppr: suppression d'un planning", "suppression_planning", {}},
         {"FrmSuppr: suppression d'un bon de livraison", "suppression_bl", {}},
-        {"FrmSuppr: BL envoyé à Ceres (déduction)", {}, "not drawn yet: its negative lines in the Ceres file would count as a second invoicing of the note in the soak's file check, which does not yet tell them apart"},
+        {"FrmSuppr: BL envoyé à Ceres (déduction)", "deduction_bl", {}},
         {"FrmSuppr: suppression d'un commercial", {}, "not drawn: race test only (suppression_commercial); every client of the soak has representative 1"},
         // Trips and the planning board.
         {"FrmPlanning: charge ajoutée", "tournee", {}},

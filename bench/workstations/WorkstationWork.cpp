@@ -5,6 +5,7 @@
 #include "clients/ClientFile.h"
 #include "clients/Cereals.h"
 #include "clients/Commercials.h"
+#include "exchanges/ExchangeHandOvers.h"
 #include "exchanges/InvoicingExports.h"
 #include "formulas/FormulaRecord.h"
 #include "manufacturing/BatchCreation.h"
@@ -150,7 +151,8 @@ const QStringList RandomKinds = [] {
                                "nettoyage_stocks", "liste_formules", "suppression_cereale", "echange_cereale", "ajout_cereale",
                                "retrait_mp_cereale", "finalisation_entete", "ligne_facturee", "formule_modifiee", "formule_desactivee",
                                "fabrication_modifiee", "liste_mp", "vidange_client", "allocation", "partage_fab",
-                               "facture_tableau", "cases_fenetre", "tableau", "debit_fab", "renvoi_ide", "suppression_fab", "suppression_bl", "suppression_cdc",
+                               "facture_tableau", "cases_fenetre", "tableau", "debit_fab", "renvoi_ide", "suppression_fab", "suppression_bl", "deduction_bl",
+                               "suppression_cdc",
                                "modification_camion", "impression_bl", "ajout_depot", "ajout_modele", "parametre_site"};
 }();
 
@@ -233,15 +235,21 @@ QString CeresFile() {
     return QDir(KorvaneData::GetBaseOption(QStringLiteral("CeresDossier"), QString())).filePath(QStringLiteral("RUDUSINE.TXT"));
 }
 
-QList<int> NotesExportees() {
+namespace {
+// Each line: the depot's 2 characters, then the note's 7 digits; its
+// quantity's sign at 46, "-" for a reversal.
+QList<int> notesInCeresFile(bool reversals) {
     QList<int> notes;
     QFile f(CeresFile());
     if (!f.open(QIODevice::ReadOnly)) return notes;
-    // Each line: the depot's 2 characters, then the note's 7 digits.
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.size() > 9) notes << line.mid(2, 7).toInt();
+        if (line.size() > 46 && (line.at(46) == '-') == reversals) notes << line.mid(2, 7).toInt();
     return notes;
 }
+}  // namespace
+
+QList<int> NotesExportees() { return notesInCeresFile(false); }
+QList<int> NotesDeduites() { return notesInCeresFile(true); }
 
 // The described site setting that "parametre_site" edits from the options window.
 const QString SoakSetting = QStringLiteral("SoakParametre");
@@ -446,7 +454,12 @@ void Prepare(int rounds, const QString& exportFolder) {
     KorvaneData::SetBaseOption(QStringLiteral("CeresCodeGenerique"), QStringLiteral("SOAK"));
 }
 
-void SetUpWorkstation() { KorvaneFunctions::SaveSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"), QStringLiteral("20")); }
+void SetUpWorkstation() {
+    KorvaneFunctions::SaveSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"), QStringLiteral("20"));
+    // The deletion window's reversal sends the note as the program wires it.
+    static Exchanges::ExchangeHandOvers exchanges;
+    if (!Manufacturing::services::deliveryNoteExports.get()) Manufacturing::services::deliveryNoteExports.install(&exchanges);
+}
 
 QString JournalOf(int lot) {
     QString text;
@@ -1211,8 +1224,11 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             userReads();
             dest->BtnSupprDest_Click();
             ui->answers.clear();
-            // The question only: a refusal is a box of its own.
+            // The question only: a refusal is a box of its own, and the one the user read.
             o.done = ui->boxes.size() == shown + 1;
+            if (!o.done)
+                for (qsizetype i = ui->boxes.size(); i-- > shown;)
+                    if (ui->boxes.at(i).buttons == KorvaneFunctions::MsgButtons::YesNo) ui->boxes.removeAt(i);
         }
     } else if (kind == "facture_tableau") {
         // The board's notes to invoice: one sends the round's note to
@@ -1866,6 +1882,15 @@ Outcome RunOne(const QString& kind, int round, int ws) {
                 o.done = deleteThroughWindow(5, idbl, QStringLiteral("Bon de livraison supprimé !"));
                 o.key = QStringLiteral("%1|%2").arg(round).arg(idbl);
             }
+        }
+    } else if (kind == "deduction_bl") {
+        // The note to invoice, once its row shows it sent, reversed through
+        // the deletion window while others send it, or mark it on the board.
+        const qint32 idbl = FirstExportBl + round;
+        o.done = true;  // not sent (any more): nothing to reverse
+        if (KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl}) == QLatin1String("1")) {
+            o.done = deleteThroughWindow(0, idbl, QStringLiteral("La déduction sera envoyée à Ceres à la prochaine importation."));
+            o.key = QString::number(idbl);
         }
     } else if (kind == "suppression_lot") {  // the same window on batch 1 + round, for the race tests
         o.done = deleteThroughWindow(4, 1 + round, QStringLiteral("Fabrication supprimée !"));

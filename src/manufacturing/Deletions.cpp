@@ -83,6 +83,14 @@ QString MessageBLSupprime(const QString& suite) {
     return QStringLiteral("Un autre poste vient de supprimer ce bon de livraison : ") + suite;
 }
 
+void VerifierBL(qint32 idbl, const KorvaneData::Precondition& decided) {
+    KorvaneData::Transaction t;
+    if (!KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl))
+        KorvaneData::RefusAutrePoste(MessageBLSupprime(QStringLiteral("rien n'a été envoyé.")));
+    decided.Recheck(QStringLiteral(" : rien n'a été envoyé."));
+    t.Commit();
+}
+
 void SupprimerBL(qint32 idbl, const KorvaneData::Precondition& decided) {
     KorvaneData::Transaction t;
     // The note's row first: its invoicing, under way on another workstation, ends before.

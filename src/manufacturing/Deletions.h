@@ -40,6 +40,9 @@ std::optional<BLTrouve> LireBL(qint32 idbl);
 // Refused, nothing deleted, when another workstation deleted the note
 // meanwhile or changed what `decided` read (invoiced it, sent it back).
 void SupprimerBL(qint32 idbl, const KorvaneData::Precondition& decided = {});
+// The note still as `decided` read it, checked under its lock before its
+// reversal is sent; refused otherwise (deleted, invoiced or sent back meanwhile).
+void VerifierBL(qint32 idbl, const KorvaneData::Precondition& decided);
 // What the user is told of a note another workstation deleted meanwhile.
 QString MessageBLSupprime(const QString& suite);
 

@@ -158,6 +158,8 @@ void FrmSuppr::BtnSuppr_Click() {
                 KorvaneMain::FonctionNonDispo();
             } else if (confirmed(QStringLiteral("Voulez-vous réellement envoyer le bon de livraison n° %1 en quantités négatives à Ceres ?").arg(b->idbl) +
                                 DeuxLignes + GetInfosIDClient(b->idclient).nomclient + UneLigne + b->dateHeure)) {
+                // Sent as confirmed; a second reversal of one note meanwhile is kept out by the file itself.
+                VerifierBL(b->idbl, b->decided);
                 if (compta->ProjectionExportBL(b->idbl, true).isEmpty())
                     message(QStringLiteral("La déduction sera envoyée à Projection à la prochaine importation."), IconSucces);
                 else if (compta->CeresExportBL(b->idbl, true))

@@ -526,6 +526,31 @@ TEST_P(WorkstationRaceTest, NoteChangedSinceTheDeletionWindowReadItIsKept) {
     }
 }
 
+// The deletion window's "BL envoyé à Ceres" read the note sent and asked;
+// before the user's yes another workstation sent the reversal, or deleted
+// the note. The reversal went on, deduplicated or failing with a vague
+// error. Now the window's check under the note's lock refuses and says which.
+TEST_P(WorkstationRaceTest, NoteReversedOrDeletedSinceTheWindowReadItIsNotSentBack) {
+    ASSERT_TRUE(runOther("export_facturation", 0, 0).startsWith("OK"));
+    ASSERT_EQ(runOther("suppression_bl", 0, 0), "OK");
+    const struct {
+        const char* what;
+        qint32 idbl;
+        const char* kind;
+        QString refusal;
+    } cases[] = {
+        {"reversed meanwhile", qvws::FirstExportBl, "deduction_bl", "Un autre poste vient de modifier ce bon de livraison"},
+        {"deleted meanwhile", KorvaneData::GetBLID(qvws::NoteClient, qvws::NoteTrip(0)), "suppression_bl", Manufacturing::MessageBLSupprime({})},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Manufacturing::BLTrouve> lu = Manufacturing::LireBL(c.idbl);
+        ASSERT_TRUE(lu) << c.what;
+        EXPECT_TRUE(runOther(c.kind, 1, 0).startsWith("OK")) << c.what;
+        const QString refus = shownBy([&] { Manufacturing::VerifierBL(c.idbl, lu->decided); });
+        EXPECT_TRUE(refus.startsWith(c.refusal)) << c.what << ": " << refus.toStdString();
+    }
+}
+
 // Two batch editors open on one batch give it to the same line, each the
 // kilograms its destination frame proposed from what it read: the line got
 // them twice and the batch gave more than it makes. Now the second is refused
