@@ -411,12 +411,14 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
     }
     for (auto it = reversalsDone.constBegin(); it != reversalsDone.constEnd(); ++it)
         if (reversed.value(it.key()) == 0) ++broken["no save reported done and absent"];
-    // A note sent to accounting: its line keeps the price the file says.
+    // A note sent to accounting, and not reversed since: its line keeps the
+    // price the file says (reversed, the line may be priced again).
     broken["an invoiced line keeps the price sent"] += 0;
     for (auto it = exported.constBegin(); it != exported.constEnd(); ++it)
-        broken["an invoiced line keeps the price sent"] +=
-            GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ? AND prixproduit <> 250",
-                     {qvws::ExportLine(it.key() - qvws::FirstExportBl)});
+        if (it.value() > reversed.value(it.key()))
+            broken["an invoiced line keeps the price sent"] +=
+                GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ? AND prixproduit <> 250",
+                         {qvws::ExportLine(it.key() - qvws::FirstExportBl)});
     // A note whose last record in the accounting file is a send is marked
     // invoiced, whatever the board's "Supprimer facture" did meanwhile; one
     // whose last record is its reversal is not.
