@@ -83,12 +83,16 @@ QString MessageBLSupprime(const QString& suite) {
     return QStringLiteral("Un autre poste vient de supprimer ce bon de livraison : ") + suite;
 }
 
-void VerifierBL(qint32 idbl, const KorvaneData::Precondition& decided) {
-    KorvaneData::Transaction t;
-    if (!KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl))
-        KorvaneData::RefusAutrePoste(MessageBLSupprime(QStringLiteral("rien n'a été envoyé.")));
-    decided.Recheck(QStringLiteral(" : rien n'a été envoyé."));
-    t.Commit();
+void DeduireBL(qint32 idbl, const KorvaneData::Precondition& decided, const std::function<void()>& envoi) {
+    KorvaneData::RetryOnConflict([&](int) {
+        // The exports read the note in this snapshot, taken once its row is locked.
+        KorvaneData::Transaction t(KorvaneData::Reads::Snapshot);
+        if (!KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl))
+            KorvaneData::RefusAutrePoste(MessageBLSupprime(QStringLiteral("rien n'a été envoyé.")));
+        decided.Recheck(QStringLiteral(" : rien n'a été envoyé."));
+        envoi();
+        t.Commit();
+    });
 }
 
 void SupprimerBL(qint32 idbl, const KorvaneData::Precondition& decided) {

@@ -5,6 +5,7 @@
 #include "data/Precondition.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace Manufacturing {
@@ -40,9 +41,11 @@ std::optional<BLTrouve> LireBL(qint32 idbl);
 // Refused, nothing deleted, when another workstation deleted the note
 // meanwhile or changed what `decided` read (invoiced it, sent it back).
 void SupprimerBL(qint32 idbl, const KorvaneData::Precondition& decided = {});
-// The note still as `decided` read it, checked under its lock before its
-// reversal is sent; refused otherwise (deleted, invoiced or sent back meanwhile).
-void VerifierBL(qint32 idbl, const KorvaneData::Precondition& decided);
+// The note's reversal (`envoi`, the exports) sent under the note's lock, in
+// one snapshot taken once it is held, the note still as `decided` read it;
+// refused, nothing sent, when another workstation deleted, invoiced or
+// reversed it meanwhile: two reversals at once would deduct it twice.
+void DeduireBL(qint32 idbl, const KorvaneData::Precondition& decided, const std::function<void()>& envoi);
 // What the user is told of a note another workstation deleted meanwhile.
 QString MessageBLSupprime(const QString& suite);
 

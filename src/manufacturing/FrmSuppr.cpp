@@ -158,14 +158,20 @@ void FrmSuppr::BtnSuppr_Click() {
                 KorvaneMain::FonctionNonDispo();
             } else if (confirmed(QStringLiteral("Voulez-vous réellement envoyer le bon de livraison n° %1 en quantités négatives à Ceres ?").arg(b->idbl) +
                                 DeuxLignes + GetInfosIDClient(b->idclient).nomclient + UneLigne + b->dateHeure)) {
-                // Sent as confirmed; a second reversal of one note meanwhile is kept out by the file itself.
-                VerifierBL(b->idbl, b->decided);
-                if (compta->ProjectionExportBL(b->idbl, true).isEmpty())
-                    message(QStringLiteral("La déduction sera envoyée à Projection à la prochaine importation."), IconSucces);
-                else if (compta->CeresExportBL(b->idbl, true))
-                    message(QStringLiteral("La déduction sera envoyée à Ceres à la prochaine importation."), IconSucces);
-                else
-                    message(QStringLiteral("La déduction sera envoyée à Ceres ou Projection mais il y a des erreurs."), IconErreur);
+                QString dit;
+                int icone = IconSucces;
+                DeduireBL(b->idbl, b->decided, [&] {
+                    icone = IconSucces;
+                    if (compta->ProjectionExportBL(b->idbl, true).isEmpty())
+                        dit = QStringLiteral("La déduction sera envoyée à Projection à la prochaine importation.");
+                    else if (compta->CeresExportBL(b->idbl, true))
+                        dit = QStringLiteral("La déduction sera envoyée à Ceres à la prochaine importation.");
+                    else {
+                        dit = QStringLiteral("La déduction sera envoyée à Ceres ou Projection mais il y a des erreurs.");
+                        icone = IconErreur;
+                    }
+                });
+                message(dit, icone);
             }
             break;
         }

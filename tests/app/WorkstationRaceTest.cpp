@@ -528,8 +528,8 @@ TEST_P(WorkstationRaceTest, NoteChangedSinceTheDeletionWindowReadItIsKept) {
 
 // The deletion window's "BL envoyé à Ceres" read the note sent and asked;
 // before the user's yes another workstation sent the reversal, or deleted
-// the note. The reversal went on, deduplicated or failing with a vague
-// error. Now the window's check under the note's lock refuses and says which.
+// the note. The reversal went on (two at once deducted the note twice from
+// accounting). Now it is refused under the note's lock, says which, sends nothing.
 TEST_P(WorkstationRaceTest, NoteReversedOrDeletedSinceTheWindowReadItIsNotSentBack) {
     ASSERT_TRUE(runOther("export_facturation", 0, 0).startsWith("OK"));
     ASSERT_EQ(runOther("suppression_bl", 0, 0), "OK");
@@ -546,8 +546,12 @@ TEST_P(WorkstationRaceTest, NoteReversedOrDeletedSinceTheWindowReadItIsNotSentBa
         const std::optional<Manufacturing::BLTrouve> lu = Manufacturing::LireBL(c.idbl);
         ASSERT_TRUE(lu) << c.what;
         EXPECT_TRUE(runOther(c.kind, 1, 0).startsWith("OK")) << c.what;
-        const QString refus = shownBy([&] { Manufacturing::VerifierBL(c.idbl, lu->decided); });
+        const qsizetype reversals = qvws::NotesDeduites().size();
+        const QString refus = shownBy([&] {
+            Manufacturing::DeduireBL(c.idbl, lu->decided, [&] { Exchanges::CeresExportBL(c.idbl, true); });
+        });
         EXPECT_TRUE(refus.startsWith(c.refusal)) << c.what << ": " << refus.toStdString();
+        EXPECT_EQ(qvws::NotesDeduites().size(), reversals) << c.what;
     }
 }
 
