@@ -176,6 +176,7 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
     qint64 balanceClaimed = 0;
     int batchesMade = 0;
     QMap<int, int> exportsDone;
+    QMap<int, int> reversalsDone;  // the deletion window's "BL envoyé à Ceres"
     // The raw-material list's forced resends and sendings, timed on the wall clock.
     struct MpForce {
         qint64 start, end;
@@ -189,6 +190,14 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
         QString numero;  // on the terminal
         qint64 end;
     };
+    // Batches the deletion window deleted: a batch made and reported so is gone after.
+    QSet<int> fabsDeleted;
+    for (const Claim& c : claims)
+        if (c.kind == "suppression_fab" && c.done && !c.key.isEmpty()) fabsDeleted.insert(c.key.toInt());
+    // Rounds whose note the deletion window deleted: a note made there may be gone after.
+    QSet<int> notesDeleted;
+    for (const Claim& c : claims)
+        if (c.kind == "suppression_bl" && c.done && !c.key.isEmpty()) notesDeleted.insert(c.key.section(QLatin1Char('|'), 0, 0).toInt());
     QMap<int, QMap<QString, QList<qint64>>> editorClaims;  // round -> what -> times
     QList<MpForce> mpForces;
     QList<MpList> mpLists;
@@ -231,8 +240,16 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
             if (c.done && (deleted ? there != 0 : there == 0)) ++broken["no save reported done and absent"];
         } else if (c.kind == "fabrication" || c.kind == "suppression_ligne") {
             ++batchesMade;
-            if (GetCount("SELECT COUNT(*) FROM commande_fab WHERE idfab = ?", {c.key.toInt()}) == 0)
+            if (!fabsDeleted.contains(c.key.toInt()) && GetCount("SELECT COUNT(*) FROM commande_fab WHERE idfab = ?", {c.key.toInt()}) == 0)
                 ++broken["no save reported done and absent"];
+        } else if (c.kind == "suppression_fab") {
+            if (c.done && !c.key.isEmpty() && GetCount("SELECT COUNT(*) FROM fab WHERE idfab = ?", {c.key.toInt()}) != 0)
+                ++broken["no save reported done and absent"];
+        } else if (c.kind == "suppression_bl") {
+            if (c.done && GetCount("SELECT COUNT(*) FROM bl WHERE idbl = ?", {c.key.section(QLatin1Char('|'), 1).toInt()}) != 0)
+                ++broken["no save reported done and absent"];
+        } else if (c.kind == "deduction_bl") {
+            if (c.done) ++reversalsDone[c.key.toInt()];
         } else if (c.kind == "export_facturation" || c.kind == "facture_tableau") {
             if (c.done) ++exportsDone[c.key.toInt()];
         } else if (c.kind.startsWith("stock_")) {
@@ -266,7 +283,7 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
             // quantity set to 0 (Z), a load (L), a requirement (E).
             const QStringList f = c.key.split(QLatin1Char('|'));
             if (c.done) editorClaims[f.value(0).toInt()][f.value(1)] << f.value(2).toLongLong();
-            if (c.done && f.value(1) == QLatin1String("N") &&
+            if (c.done && f.value(1) == QLatin1String("N") && !notesDeleted.contains(f.value(0).toInt()) &&
                 KorvaneData::GetBLID(qvws::NoteClient, qvws::NoteTrip(f.value(0).toInt())) == 0)
                 ++broken["no save reported done and absent"];
         } else if (c.kind == "liste_formules") {
@@ -375,25 +392,44 @@ QMap<QString, int> checkClaims(const QList<Claim>& claims, int rounds) {
                               "AND (idfab < ? OR idfab >= ?)",
                               {qvws::FirstModFab, qvws::ModFab(rounds), qvws::PartFab(0), qvws::PartFab(rounds)});
     if (made > batchesMade) broken["nothing written by a failed save"] += made - batchesMade;
-    // Each note to invoice in the Ceres file as often as its export reported done: once.
+    // Each note to invoice in the Ceres file once, less the reversals the
+    // deletion window sent of it: sends and reversals of a note alternate.
     QMap<int, int> exported;
     for (int idbl : qvws::NotesExportees()) ++exported[idbl];
+    QMap<int, int> reversed;
+    for (int idbl : qvws::NotesDeduites()) ++reversed[idbl];
     broken["each note invoiced once"] += 0;
     for (auto it = exported.constBegin(); it != exported.constEnd(); ++it) {
-        if (it.value() > 1) broken["each note invoiced once"] += it.value() - 1;
+        const int net = it.value() - reversed.value(it.key());
+        if (net > 1) broken["each note invoiced once"] += net - 1;
         if (exportsDone.value(it.key()) == 0) ++broken["nothing written by a failed save"];
     }
-    // A note sent to accounting: its line keeps the price the file says.
+    broken["a note reversed only once sent"] += 0;
+    for (auto it = reversed.constBegin(); it != reversed.constEnd(); ++it) {
+        if (it.value() > exported.value(it.key())) broken["a note reversed only once sent"] += it.value() - exported.value(it.key());
+        if (it.value() > reversalsDone.value(it.key())) broken["nothing written by a failed save"] += it.value() - reversalsDone.value(it.key());
+    }
+    for (auto it = reversalsDone.constBegin(); it != reversalsDone.constEnd(); ++it)
+        if (reversed.value(it.key()) == 0) ++broken["no save reported done and absent"];
+    // A note sent to accounting, and not reversed since: its line keeps the
+    // price the file says (reversed, the line may be priced again).
     broken["an invoiced line keeps the price sent"] += 0;
     for (auto it = exported.constBegin(); it != exported.constEnd(); ++it)
-        broken["an invoiced line keeps the price sent"] +=
-            GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ? AND prixproduit <> 250",
-                     {qvws::ExportLine(it.key() - qvws::FirstExportBl)});
-    // A note in the accounting file is marked invoiced, whatever the board's "Supprimer facture" did meanwhile.
+        if (it.value() > reversed.value(it.key()))
+            broken["an invoiced line keeps the price sent"] +=
+                GetCount("SELECT COUNT(*) FROM commande_produit WHERE idproduit = ? AND prixproduit <> 250",
+                         {qvws::ExportLine(it.key() - qvws::FirstExportBl)});
+    // A note whose last record in the accounting file is a send is marked
+    // invoiced, whatever the board's "Supprimer facture" did meanwhile; one
+    // whose last record is its reversal is not.
     broken["a note sent to accounting is marked invoiced"] += 0;
-    for (auto it = exported.constBegin(); it != exported.constEnd(); ++it)
-        if (KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {it.key()}) != QLatin1String("1"))
-            ++broken["a note sent to accounting is marked invoiced"];
+    broken["a note reversed in accounting is not marked invoiced"] += 0;
+    for (auto it = exported.constBegin(); it != exported.constEnd(); ++it) {
+        const bool invoiced =
+            KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {it.key()}) == QLatin1String("1");
+        if (it.value() > reversed.value(it.key()) && !invoiced) ++broken["a note sent to accounting is marked invoiced"];
+        if (it.value() == reversed.value(it.key()) && invoiced) ++broken["a note reversed in accounting is not marked invoiced"];
+    }
     for (auto it = exportsDone.constBegin(); it != exportsDone.constEnd(); ++it)
         if (exported.value(it.key()) == 0) ++broken["no save reported done and absent"];
     broken["no save reported done and absent"] += 0;

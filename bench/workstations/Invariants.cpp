@@ -120,7 +120,12 @@ QList<Invariant> soakRules() {
          "WHEN (SELECT MIN(t.statutplanning) FROM planning t WHERE t.idplanning IN "
          "(SELECT l.idplanning FROM commande_planning l WHERE l.idproduit = p.idproduit)) = '2' THEN '3' "
          "WHEN EXISTS (SELECT 1 FROM bl b WHERE b.idclient = c.idclient AND b.idplanning IN "
-         "(SELECT l.idplanning FROM commande_planning l WHERE l.idproduit = p.idproduit)) THEN '2' ELSE '1' END"},
+         "(SELECT l.idplanning FROM commande_planning l WHERE l.idproduit = p.idproduit)) THEN '2' ELSE '1' END "
+         // The deletion window takes a note away and leaves its lines' statuses as they were, on
+         // purpose: the soak deletes only NoteClient's notes, whose lines may keep '2' until the trip editor acts.
+         "AND NOT (p.statutproduit = '2' AND c.idclient = " + QByteArray::number(NoteClient) + " AND NOT EXISTS "
+         "(SELECT 1 FROM planning t WHERE t.statutplanning = '2' AND t.idplanning IN "
+         "(SELECT l.idplanning FROM commande_planning l WHERE l.idproduit = p.idproduit)))"},
         {"line kilograms = its batches' shares",
          "SELECT p.idproduit FROM commande_produit p WHERE p.quantitecommandee <> "
          "(SELECT SUM(f.quantite) FROM commande_fab f WHERE f.idproduit = p.idproduit)"},

@@ -55,8 +55,10 @@ const QList<Write>& Writes() {
         {"FrmFabrication: OK + Stock (sortie de stock dans l'enregistrement)", "fabrication_modifiee", {}},
         {"FrmFabrication: Stock (sortie de stock d'une fabrication pesée)", "debit_fab", {}},
         {"FrmFabrication: OK + Sans livraison", {}, "not drawn: the whole batch kept at the mill, as the board's \"Enlever du stock\" (drawn by tableau) leaves it"},
-        {"FrmSuppr: suppression d'une fabrication", {}, "not drawn: race test only (suppression_fab); the journal draws weigh the prepared batches by number"},
+        {"FrmSuppr: suppression d'une fabrication", "suppression_fab", {}},
         {"FrmSuppr: suppression d'un planning", "suppression_planning", {}},
+        {"FrmSuppr: suppression d'un bon de livraison", "suppression_bl", {}},
+        {"FrmSuppr: BL envoyé à Ceres (déduction)", "deduction_bl", {}},
         {"FrmSuppr: suppression d'un commercial", {}, "not drawn: race test only (suppression_commercial); every client of the soak has representative 1"},
         // Trips and the planning board.
         {"FrmPlanning: charge ajoutée", "tournee", {}},

@@ -5,6 +5,7 @@
 #include "clients/ClientFile.h"
 #include "clients/Cereals.h"
 #include "clients/Commercials.h"
+#include "exchanges/ExchangeHandOvers.h"
 #include "exchanges/InvoicingExports.h"
 #include "formulas/FormulaRecord.h"
 #include "manufacturing/BatchCreation.h"
@@ -84,7 +85,11 @@
 #include "orders/FrmCommandeOp.h"
 #include "rawmaterials/FrmMP.h"
 #include "rawmaterials/MPStocksFrame.h"
+#include "shell/Commands.h"
+#include "shell/CommandRegistry.h"
 #include "shell/ListUtils.h"
+#include "manufacturing/FrmSuppr.h"
+#include "MainStatusPanels.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,7 +151,8 @@ const QStringList RandomKinds = [] {
                                "nettoyage_stocks", "liste_formules", "suppression_cereale", "echange_cereale", "ajout_cereale",
                                "retrait_mp_cereale", "finalisation_entete", "ligne_facturee", "formule_modifiee", "formule_desactivee",
                                "fabrication_modifiee", "liste_mp", "vidange_client", "allocation", "partage_fab",
-                               "facture_tableau", "cases_fenetre", "tableau", "debit_fab", "renvoi_ide", "suppression_cdc",
+                               "facture_tableau", "cases_fenetre", "tableau", "debit_fab", "renvoi_ide", "suppression_fab", "suppression_bl", "deduction_bl",
+                               "suppression_cdc",
                                "modification_camion", "impression_bl", "ajout_depot", "ajout_modele", "parametre_site"};
 }();
 
@@ -229,15 +235,21 @@ QString CeresFile() {
     return QDir(KorvaneData::GetBaseOption(QStringLiteral("CeresDossier"), QString())).filePath(QStringLiteral("RUDUSINE.TXT"));
 }
 
-QList<int> NotesExportees() {
+namespace {
+// Each line: the depot's 2 characters, then the note's 7 digits; its
+// quantity's sign at 46, "-" for a reversal.
+QList<int> notesInCeresFile(bool reversals) {
     QList<int> notes;
     QFile f(CeresFile());
     if (!f.open(QIODevice::ReadOnly)) return notes;
-    // Each line: the depot's 2 characters, then the note's 7 digits.
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.size() > 9) notes << line.mid(2, 7).toInt();
+        if (line.size() > 46 && (line.at(46) == '-') == reversals) notes << line.mid(2, 7).toInt();
     return notes;
 }
+}  // namespace
+
+QList<int> NotesExportees() { return notesInCeresFile(false); }
+QList<int> NotesDeduites() { return notesInCeresFile(true); }
 
 // The described site setting that "parametre_site" edits from the options window.
 const QString SoakSetting = QStringLiteral("SoakParametre");
@@ -442,7 +454,12 @@ void Prepare(int rounds, const QString& exportFolder) {
     KorvaneData::SetBaseOption(QStringLiteral("CeresCodeGenerique"), QStringLiteral("SOAK"));
 }
 
-void SetUpWorkstation() { KorvaneFunctions::SaveSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"), QStringLiteral("20")); }
+void SetUpWorkstation() {
+    KorvaneFunctions::SaveSetting(QStringLiteral("Depot"), QStringLiteral("DefaultID"), QStringLiteral("20"));
+    // The deletion window's reversal sends the note as the program wires it.
+    static Exchanges::ExchangeHandOvers exchanges;
+    if (!Manufacturing::services::deliveryNoteExports.get()) Manufacturing::services::deliveryNoteExports.install(&exchanges);
+}
 
 QString JournalOf(int lot) {
     QString text;
@@ -1086,6 +1103,46 @@ bool receiptThroughWindow(qint32 id, qint32 kg) {
     // Saved, the window is cleared for a new receipt.
     return w && ui->boxes.size() == shown && w->ajout();
 }
+
+// The deletion window ("suppr"): the kind clicked, the number typed, OK, its
+// question answered yes. Done when the status bar said `doneText`; otherwise
+// what it said there is shown as the refusal the user read (a box of the
+// program's own, a deletion refused under lock, stays as it came).
+bool deleteThroughWindow(int type, qint32 number, const QString& doneText) {
+    qvtest::FakeUi* ui = fakeUi();
+    const qsizetype shown = ui->boxes.size();
+    // Its messages go to the main window's status bar, the field errors included.
+    qvtest::MainStatusPanels bar;
+    QPointer<FrmSuppr> w = new FrmSuppr;
+    const auto closed = qScopeGuard([&] {
+        if (w) delete w.data();
+    });
+    w->OptType.value(type)->click();
+    w->TxtSuppr->setText(QString::number(number));
+    userReads();
+    ui->answers.push_back(KorvaneFunctions::MsgAnswer::Yes);
+    w->BtnSuppr->click();
+    ui->answers.clear();
+    // The question answered is no refusal.
+    for (qsizetype i = ui->boxes.size(); i-- > shown;)
+        if (ui->boxes.at(i).buttons == KorvaneFunctions::MsgButtons::YesNo) ui->boxes.removeAt(i);
+    if (ui->boxes.size() != shown) return false;
+    const QString status = bar.panels->panelText(QStringLiteral("MAIN"));
+    if (status == doneText) return true;
+    KorvaneFunctions::MsgBox(status.isEmpty() ? QStringLiteral("(rien dit par la fenêtre de suppression)") : status);
+    return false;
+}
+
+// A command word typed in the main window's command box, Enter pressed.
+bool commandThroughBox(const QString& word) {
+    // The soak's process wires only what its windows need: the stock's words, as the program registers them.
+    static const bool registered = [] {
+        if (!KorvaneMain::CommandRegistry::has(QStringLiteral("CleanStocks"))) Stock::InstallStockMaintenanceCommands();
+        return true;
+    }();
+    (void)registered;
+    return actQuiet("FrmKorvaneMain.TxtCommand_KeyUp", [&] { KorvaneMain::Exec(word); });
+}
 }  // namespace
 
 Outcome RunOne(const QString& kind, int round, int ws) {
@@ -1167,8 +1224,11 @@ Outcome RunOne(const QString& kind, int round, int ws) {
             userReads();
             dest->BtnSupprDest_Click();
             ui->answers.clear();
-            // The question only: a refusal is a box of its own.
+            // The question only: a refusal is a box of its own, and the one the user read.
             o.done = ui->boxes.size() == shown + 1;
+            if (!o.done)
+                for (qsizetype i = ui->boxes.size(); i-- > shown;)
+                    if (ui->boxes.at(i).buttons == KorvaneFunctions::MsgButtons::YesNo) ui->boxes.removeAt(i);
         }
     } else if (kind == "facture_tableau") {
         // The board's notes to invoice: one sends the round's note to
@@ -1495,20 +1555,8 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         // line onto it, the odd ones taking it off again.
         const qint32 trip = FirstDelTrip + round;
         if (ws < 2) {
-            const Manufacturing::RefusPlanning avant = Manufacturing::RefusSuppressionPlanning(trip);
-            if (avant == Manufacturing::RefusPlanning::NonVide) {
-                KorvaneFunctions::MsgBox(QStringLiteral("Erreur : ce planning n'est pas vide"));
-                return o;
-            }
-            if (avant != Manufacturing::RefusPlanning::Aucun || !Manufacturing::LirePlanning(trip)) {
-                KorvaneFunctions::MsgBox(QStringLiteral("Ce numéro de planning n'existe pas."));
-                return o;
-            }
-            const Manufacturing::RefusPlanning refus = Manufacturing::SupprimerPlanning(trip);
-            if (refus != Manufacturing::RefusPlanning::Aucun) {
-                KorvaneFunctions::MsgBox(Manufacturing::MessageRefusSuppressionPlanning(refus));
-                return o;
-            }
+            // "Planning" ticked in the deletion window, the trip's number typed, OK, yes.
+            if (!deleteThroughWindow(6, trip, QStringLiteral("Planning supprimé !"))) return o;
             o.done = true;
             o.key = QStringLiteral("-%1").arg(trip);
         } else {
@@ -1799,14 +1847,68 @@ Outcome RunOne(const QString& kind, int round, int ws) {
         }
         o.done = fakeUi()->boxes.size() == shown;
     } else if (kind == "nettoyage_stocks") {
-        Stock::CleanStocks();
+        o.done = commandThroughBox(QStringLiteral("cleanstocks"));
+    } else if (kind == "suppression_fab") {
+        // The newest batch made for line DelFabLine(round), which no draw
+        // weighs, deleted through the deletion window while others make
+        // batches for the line or delete it; none made yet, one is made first
+        // on the board (the line gone or given its batch meanwhile: nothing to do).
+        qint32 idfab = GetCount(QStringLiteral("SELECT MAX(idfab) FROM commande_fab WHERE idproduit = ?"), {DelFabLine(round)});
+        if (idfab == 0) {
+            bool listed = false;
+            const qsizetype shown = fakeUi()->boxes.size();
+            idfab = batchThroughBoard(DelFabLine(round), &listed);
+            // Refused, the box says why; made, whatever the batch window said after is not the deletion's.
+            if (idfab == 0 && fakeUi()->boxes.size() != shown) return o;
+            fakeUi()->boxes.resize(shown);
+        }
         o.done = true;
-    } else if (kind == "suppression_fab") {  // the deletion window's, for the race tests
-        Manufacturing::SupprimerFab(1 + round);
-        o.done = true;
-    } else if (kind == "renvoi_ide") {  // the batch window's "Renvoi sur IDe", for the race tests
-        Manufacturing::RenvoyerSurIDe(ModFab(round));
-        o.done = true;
+        if (idfab > 0) {
+            o.done = deleteThroughWindow(4, idfab, QStringLiteral("Fabrication supprimée !"));
+            o.key = QString::number(idfab);
+        }
+    } else if (kind == "suppression_bl") {
+        // The client's note on the round's trip: made in the trip editor
+        // ("Créer BL", even workstations) while others delete it through the
+        // deletion window ("Bon de livraison", its number typed, OK, yes).
+        const qint32 trip = NoteTrip(round);
+        if (ws % 2 == 0) {
+            o = noteThroughEditor(trip, NoteLine(round), round);
+            o.key.clear();
+        } else {
+            const qint32 idbl = KorvaneData::GetBLID(NoteClient, trip);
+            o.done = true;  // no note yet: nothing to delete
+            if (idbl > 0) {
+                o.done = deleteThroughWindow(5, idbl, QStringLiteral("Bon de livraison supprimé !"));
+                o.key = QStringLiteral("%1|%2").arg(round).arg(idbl);
+            }
+        }
+    } else if (kind == "deduction_bl") {
+        // The note to invoice, once its row shows it sent, reversed through
+        // the deletion window while others send it, or mark it on the board.
+        const qint32 idbl = FirstExportBl + round;
+        o.done = true;  // not sent (any more): nothing to reverse
+        if (KorvaneData::GetStringValue(QStringLiteral("SELECT facture FROM bl WHERE idbl = ?"), QString(), {idbl}) == QLatin1String("1")) {
+            o.done = deleteThroughWindow(0, idbl, QStringLiteral("La déduction sera envoyée à Ceres à la prochaine importation."));
+            o.key = QString::number(idbl);
+        }
+    } else if (kind == "suppression_lot") {  // the same window on batch 1 + round, for the race tests
+        o.done = deleteThroughWindow(4, 1 + round, QStringLiteral("Fabrication supprimée !"));
+    } else if (kind == "renvoi_ide") {
+        // The batch window on the round's batch, "Autres", "Renvoi sur IDe".
+        QPointer<FrmFabrication> w = new FrmFabrication;
+        const auto closed = qScopeGuard([&] {
+            if (w) delete w.data();
+        });
+        w->Modif(ModFab(round));
+        if (w->BatchNumber() != ModFab(round)) {
+            KorvaneFunctions::MsgBox(QStringLiteral("(pas renvoyé : fabrication introuvable)"));
+            return o;
+        }
+        userReads();
+        const qsizetype shown = fakeUi()->boxes.size();
+        w->CmdRenvoiIDe->trigger();
+        o.done = w && fakeUi()->boxes.size() == shown;
     } else if (kind == "chargement_preplanning") {  // the board's, for the race tests
         const Planning::ChargementPrePlanning r = Planning::ChargerPrePlanning(1 + round, FirstDelTrip + round);
         if (r.outcome == Planning::ChargementPrePlanning::Outcome::PlanningArchive) {

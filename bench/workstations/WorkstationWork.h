@@ -132,9 +132,11 @@ inline int PartFab(int r) { return 90000 + r; }  // below the batch editor's: th
 inline int PartOrder(int r) { return 1500000 + r; }
 inline int PartLine(int r, int k) { return 10000000 + 10 * r + 5 + k; }
 
-// Where the Ceres exports go (CeresDossier), and the notes found in them, each as often as exported.
+// Where the Ceres exports go (CeresDossier), and the notes found in them,
+// each as often as exported; the reversals (negative quantities) apart.
 QString CeresFile();
 QList<int> NotesExportees();
+QList<int> NotesDeduites();
 
 // The shared rows for `rounds` rounds of each kind: depot 20 with cells C1 and
 // C2; raw materials 2..5 stored there; raw materials to give a first series
@@ -159,8 +161,14 @@ struct Outcome {
 // One operation of a kind (Kinds, or "journal_stockage", "debit_fab": the two
 // halves of "journal_pesees"; "fab_creation": the batch made, without its
 // weighings; "charge", "bl_tournee", "archivage": the three
-// steps of "tournee"; "suppression_fab": batch 1 + round deleted;
-// "renvoi_ide": batch ModFab(round) sent to the terminal again;
+// steps of "tournee"; "suppression_fab": the newest batch made for line
+// DelFabLine(round) deleted through the deletion window, the key its number;
+// "suppression_lot": batch 1 + round deleted through that window;
+// "deduction_bl": note FirstExportBl + round, sent to Ceres, reversed
+// through the deletion window ("BL envoyé à Ceres"), the key its number;
+// "suppression_bl": NoteClient's note on NoteTrip(round) made in the trip
+// editor or deleted through the deletion window, the key "round|note";
+// "renvoi_ide": batch ModFab(round) sent to the terminal again from its batch window;
 // "chargement_preplanning": pre-planning 1 + round loaded onto trip
 // FirstDelTrip + round; "operations_ligne": line DelFabLine(round) given
 // contract 1; "suppression_commercial": representative 2 + round deleted;

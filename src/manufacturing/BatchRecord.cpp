@@ -291,6 +291,10 @@ void RenvoyerSurIDe(qint32 idfab) {
         // about to move it past the batch, and its move is then undone here.
         KorvaneData::Transaction t;
         KorvaneData::LockMarker(QStringLiteral("NoDerniereFormule"));
+        // The batch the window shows, deleted meanwhile: nothing to send again,
+        // and the batches after it would go once more for nothing.
+        if (idfab > 0 && KorvaneData::GetCount(QStringLiteral("SELECT COUNT(*) FROM fab WHERE idfab = ?;"), {idfab}) == 0)
+            KorvaneData::RefusAutrePoste(MessageFabSupprimee(QStringLiteral("rien n'a été renvoyé.")));
         const qint32 derniere =
             KorvaneFunctions::CLng(KorvaneFunctions::Val(QStringLiteral("0") + KorvaneData::GetBaseOption(QStringLiteral("NoDerniereFormule"), QStringLiteral("0"))));
         if (derniere >= idfab) KorvaneData::SetBaseOption(QStringLiteral("NoDerniereFormule"), QString::number(idfab - 1));

@@ -101,6 +101,7 @@ qint32 SommePartsFormules(const FormuleListe& formules);
 
 // "Renvoyer sur l'IDe": lowers the terminal's last sent formula below the
 // batch so that it and the later ones are sent again; a lower setting stays.
+// Refused, the marker left, when another workstation deleted the batch.
 void RenvoyerSurIDe(qint32 idfab);
 
 // A stored line of a locked batch deleted (the debug mode's "Supprimer"),

@@ -2,6 +2,7 @@
 
 #include "base/Compat.h"
 #include "data/DateTexts.h"
+#include "manufacturing/BatchDestinations.h"
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 
@@ -41,15 +42,25 @@ std::optional<qint32> NumeroSaisi(const QString& texte) {
 std::optional<FabTrouvee> LireFabSuppr(qint32 idfab) {
     KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT idfab, nomfab FROM fab WHERE idfab = ?;"), {idfab});
     std::optional<FabTrouvee> f;
-    if (!rs.Eof()) f = FabTrouvee{KorvaneFunctions::CLng(rs.Field(QStringLiteral("idfab"))), rs.Field(QStringLiteral("nomfab")).toString()};
+    if (!rs.Eof()) f = FabTrouvee{KorvaneFunctions::CLng(rs.Field(QStringLiteral("idfab"))), rs.Field(QStringLiteral("nomfab")).toString(), {}};
     CloseRs(rs);
+    if (f) {
+        f->decided
+            .Read(QStringLiteral("SELECT nomfab, quantitefab, quantitedest FROM fab WHERE idfab = ?;"), {idfab},
+                  QStringLiteral("Un autre poste vient de modifier cette fabrication"))
+            .Read(QStringLiteral("SELECT COUNT(*) FROM fab_mp WHERE idfab = ? AND (quantitepesee IS NOT NULL OR idstockop IS NOT NULL);"),
+                  {idfab}, QStringLiteral("Un autre poste vient de peser cette fabrication ou de la sortir du stock"))
+            .Read(QStringLiteral("SELECT COUNT(*) FROM pesee_melangeuse WHERE nolot = ?;"), {idfab},
+                  QStringLiteral("Le terminal vient d'envoyer des pesées de cette fabrication"));
+    }
     return f;
 }
 
-void SupprimerFab(qint32 idfab) {
+void SupprimerFab(qint32 idfab, const KorvaneData::Precondition& decided) {
     KorvaneData::Transaction t;
     // The batch's row first: its weighings and a share being given to a line wait, then find it gone.
-    (void)KorvaneData::LockRow(QStringLiteral("fab"), QStringLiteral("idfab"), idfab);
+    VerrouillerFab(idfab, QStringLiteral("rien n'a été supprimé."));
+    decided.Recheck(QStringLiteral(" : elle n'a pas été supprimée."));
     for (const char* table : {"commande_fab", "fab_formule", "fab_mp", "fab"})
         Execute(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE idfab = ?;"), {idfab});
     t.Commit();
@@ -60,15 +71,36 @@ std::optional<BLTrouve> LireBL(qint32 idbl) {
     std::optional<BLTrouve> b;
     if (!rs.Eof())
         b = BLTrouve{KorvaneFunctions::CLng(rs.Field(QStringLiteral("idbl"))), rs.Field(QStringLiteral("idclient")).isNull() ? 0 : KorvaneFunctions::CLng(rs.Field(QStringLiteral("idclient"))),
-                     displayedDate(rs.Field(QStringLiteral("dateheurebl")))};
+                     displayedDate(rs.Field(QStringLiteral("dateheurebl"))), {}};
     CloseRs(rs);
+    if (b)
+        b->decided.Read(QStringLiteral("SELECT idclient, idplanning, dateheurebl, facture FROM bl WHERE idbl = ?;"), {idbl},
+                        QStringLiteral("Un autre poste vient de modifier ce bon de livraison (facturé, renvoyé ou changé)"));
     return b;
 }
 
-void SupprimerBL(qint32 idbl) {
+QString MessageBLSupprime(const QString& suite) {
+    return QStringLiteral("Un autre poste vient de supprimer ce bon de livraison : ") + suite;
+}
+
+void DeduireBL(qint32 idbl, const KorvaneData::Precondition& decided, const std::function<void()>& envoi) {
+    KorvaneData::RetryOnConflict([&](int) {
+        // The exports read the note in this snapshot, taken once its row is locked.
+        KorvaneData::Transaction t(KorvaneData::Reads::Snapshot);
+        if (!KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl))
+            KorvaneData::RefusAutrePoste(MessageBLSupprime(QStringLiteral("rien n'a été envoyé.")));
+        decided.Recheck(QStringLiteral(" : rien n'a été envoyé."));
+        envoi();
+        t.Commit();
+    });
+}
+
+void SupprimerBL(qint32 idbl, const KorvaneData::Precondition& decided) {
     KorvaneData::Transaction t;
     // The note's row first: its invoicing, under way on another workstation, ends before.
-    (void)KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl);
+    if (!KorvaneData::LockRow(QStringLiteral("bl"), QStringLiteral("idbl"), idbl))
+        KorvaneData::RefusAutrePoste(MessageBLSupprime(QStringLiteral("rien n'a été supprimé.")));
+    decided.Recheck(QStringLiteral(" : il n'a pas été supprimé."));
     Execute(QStringLiteral("DELETE FROM bl WHERE idbl = ?;"), {idbl});
     t.Commit();
 }

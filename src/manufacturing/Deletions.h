@@ -2,7 +2,10 @@
 // Deleting a batch, a delivery note or an empty trip by its number (the
 // deletion window FrmSuppr). Plain rows only: statuses, stock operations and
 // account operations stay as they are.
+#include "data/Precondition.h"
+
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace Manufacturing {
@@ -14,18 +17,37 @@ std::optional<qint32> NumeroSaisi(const QString& texte);
 struct FabTrouvee {
     qint32 idfab = 0;
     QString nomfab;
+    // The batch as the window found it, and whether any line was weighed or
+    // taken out of stock: what the user confirmed the deletion of.
+    KorvaneData::Precondition decided;
 };
 std::optional<FabTrouvee> LireFabSuppr(qint32 idfab);
-// Its destinations, formulas, lines and row, in one transaction.
-void SupprimerFab(qint32 idfab);
+// Its destinations, formulas, lines and row, in one transaction, under the
+// batch's lock. Refused, nothing deleted, when another workstation deleted
+// the batch meanwhile or changed what `decided` read (weighed it, took it
+// out of stock): its stock operations would be left without their lines.
+void SupprimerFab(qint32 idfab, const KorvaneData::Precondition& decided = {});
 
 struct BLTrouve {
     qint32 idbl = 0;
     qint32 idclient = 0;
     QString dateHeure;  // "dd/mm/yyyy hh:nn", empty when the text is no date
+    // The note as the window found it (client, trip, date, invoicing state):
+    // what the user confirmed the deletion of.
+    KorvaneData::Precondition decided;
 };
 std::optional<BLTrouve> LireBL(qint32 idbl);
-void SupprimerBL(qint32 idbl);
+// The note's row, under its lock; the lines' statuses stay as they were.
+// Refused, nothing deleted, when another workstation deleted the note
+// meanwhile or changed what `decided` read (invoiced it, sent it back).
+void SupprimerBL(qint32 idbl, const KorvaneData::Precondition& decided = {});
+// The note's reversal (`envoi`, the exports) sent under the note's lock, in
+// one snapshot taken once it is held, the note still as `decided` read it;
+// refused, nothing sent, when another workstation deleted, invoiced or
+// reversed it meanwhile: two reversals at once would deduct it twice.
+void DeduireBL(qint32 idbl, const KorvaneData::Precondition& decided, const std::function<void()>& envoi);
+// What the user is told of a note another workstation deleted meanwhile.
+QString MessageBLSupprime(const QString& suite);
 
 // Why a trip cannot go: a delivery note, or an order line loaded on it; or it
 // is gone already.

@@ -121,7 +121,7 @@ void FrmSuppr::BtnSuppr_Click() {
             if (const auto f = LireFabSuppr(*n); !f) {
                 KorvaneMain::ErreurExistePas(TxtSuppr, QStringLiteral("Ce numéro de fabrication"));
             } else if (confirmed(QStringLiteral("Voulez-vous réellement supprimer la fabrication n° %1 ?").arg(f->idfab) + DeuxLignes + f->nomfab)) {
-                SupprimerFab(f->idfab);
+                SupprimerFab(f->idfab, f->decided);
                 message(QStringLiteral("Fabrication supprimée !"), IconSucces);
             }
             break;
@@ -130,7 +130,7 @@ void FrmSuppr::BtnSuppr_Click() {
                 KorvaneMain::ErreurExistePas(TxtSuppr, QStringLiteral("Ce numéro de bon de livraison"));
             } else if (confirmed(QStringLiteral("Voulez-vous réellement supprimer le bon de livraison n° %1 ?").arg(b->idbl) + DeuxLignes +
                                 GetInfosIDClient(b->idclient).nomclient + UneLigne + b->dateHeure)) {
-                SupprimerBL(b->idbl);
+                SupprimerBL(b->idbl, b->decided);
                 message(QStringLiteral("Bon de livraison supprimé !"), IconSucces);
             }
             break;
@@ -158,12 +158,20 @@ void FrmSuppr::BtnSuppr_Click() {
                 KorvaneMain::FonctionNonDispo();
             } else if (confirmed(QStringLiteral("Voulez-vous réellement envoyer le bon de livraison n° %1 en quantités négatives à Ceres ?").arg(b->idbl) +
                                 DeuxLignes + GetInfosIDClient(b->idclient).nomclient + UneLigne + b->dateHeure)) {
-                if (compta->ProjectionExportBL(b->idbl, true).isEmpty())
-                    message(QStringLiteral("La déduction sera envoyée à Projection à la prochaine importation."), IconSucces);
-                else if (compta->CeresExportBL(b->idbl, true))
-                    message(QStringLiteral("La déduction sera envoyée à Ceres à la prochaine importation."), IconSucces);
-                else
-                    message(QStringLiteral("La déduction sera envoyée à Ceres ou Projection mais il y a des erreurs."), IconErreur);
+                QString dit;
+                int icone = IconSucces;
+                DeduireBL(b->idbl, b->decided, [&] {
+                    icone = IconSucces;
+                    if (compta->ProjectionExportBL(b->idbl, true).isEmpty())
+                        dit = QStringLiteral("La déduction sera envoyée à Projection à la prochaine importation.");
+                    else if (compta->CeresExportBL(b->idbl, true))
+                        dit = QStringLiteral("La déduction sera envoyée à Ceres à la prochaine importation.");
+                    else {
+                        dit = QStringLiteral("La déduction sera envoyée à Ceres ou Projection mais il y a des erreurs.");
+                        icone = IconErreur;
+                    }
+                });
+                message(dit, icone);
             }
             break;
         }

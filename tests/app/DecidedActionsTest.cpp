@@ -119,7 +119,7 @@ const Action kActions[] = {
     {"FrmFabrication::BtnOKBF_Click", Decided::Rechecks, "Enreg", "as BtnOK_Click, then the sheet printed"},
     {"FrmFabrication::BtnOKStock_Click", Decided::Rechecks, "Enreg", "as BtnOK_Click, with its stock posting"},
     {"FrmFabrication::CmdSansLivraison_Click", Decided::Rechecks, "Enreg", "as BtnOK_Click, kept at the mill in the same commit"},
-    {"FrmFabrication::CmdRenvoiIDe_Click", Decided::Rechecks, "RenvoyerSurIDe", "the terminal's formula marker, read and set under its lock"},
+    {"FrmFabrication::CmdRenvoiIDe_Click", Decided::Rechecks, "RenvoyerSurIDe", "the terminal's formula marker, read and set under its lock; the batch shown still there"},
     {"FrmFabrication::BtnModifier_Click", Decided::Nothing, nullptr, kField},
     {"FrmFabrication::BtnEffacer_Click", Decided::Nothing, nullptr, kField},
     {"FrmFabrication::CmdApercuBon_Click", Decided::Nothing, nullptr, kPrint},
@@ -152,7 +152,7 @@ const Action kActions[] = {
     {"FrmFabricationMP::BtnNoCellule_Click", Decided::Nothing, nullptr, kField},
     {"MPLineDialog::BtnAnnuler_Click", Decided::Nothing, nullptr, "closes"},
     {"FrmSuppr::BtnSuppr_Click", Decided::Rechecks, "SupprimerPlanning",
-     "the row to delete (batch, trip, representative) locked and its uses counted again; refused when one came"},
+     "the row to delete (batch, trip, representative) locked and its uses counted again; refused when one came; a batch as the window read it, not weighed nor taken out of stock since (FabTrouvee::decided, SupprimerFab); a note as it read it, not invoiced nor sent back since (BLTrouve::decided, SupprimerBL; DeduireBL around its reversal)"},
     {"FrmSuppr::OptType_Click", Decided::Nothing, nullptr, kField},
     // Orders.
     {"FrmCommande::BtnOKCommande_Click", Decided::Rechecks, "ModifierCommande", "the order and its client still there; under the client's and the order's locks"},

@@ -10,8 +10,10 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "manufacturing/BatchCreation.h"
+#include "manufacturing/BatchDestinations.h"
 #include "manufacturing/BatchRecord.h"
 #include "terminal/TerminalLists.h"
+#include "base/ErrorHandler.h"
 #include "base/Platform.h"
 
 #include <QProcess>
@@ -148,7 +150,7 @@ TEST_P(MarkerRaceTest, FormulaBatchDeletedDuringItsTransferStopsTheMarker) {
     ASSERT_TRUE(KorvaneData::SetBaseOption("NoDerniereFormule", "0"));
     const Terminal::FormulaList list = Terminal::FichierFormules();
     ASSERT_EQ(list.idfabs, QList<qint32>({1, 2, qvws::PartFab(0), qvws::PartFab(1), qvws::ModFab(0), qvws::ModFab(1)}));
-    const QString deleted = runOther("suppression_fab", 1, 1);
+    const QString deleted = runOther("suppression_lot", 1, 1);
     ASSERT_TRUE(deleted.startsWith("OK")) << deleted.toStdString();
     ASSERT_EQ(GetCount("SELECT COUNT(*) FROM fab WHERE idfab = 2"), 0);
     EXPECT_EQ(Terminal::AdvanceFormulaMarker(list, list.text.size(), list.counter), "1");
@@ -156,6 +158,22 @@ TEST_P(MarkerRaceTest, FormulaBatchDeletedDuringItsTransferStopsTheMarker) {
     const Terminal::FormulaList next = Terminal::FichierFormules();
     EXPECT_EQ(next.idfabs, QList<qint32>({qvws::PartFab(0), qvws::PartFab(1), qvws::ModFab(0), qvws::ModFab(1)}));
     EXPECT_EQ(next.text, list.text.mid(list.ends[1]));
+}
+
+// The batch window's "Renvoi sur IDe" on a batch another workstation deleted
+// since the window opened: the marker went back below it and every batch
+// after it was sent to the terminal again for nothing, the user told
+// nothing. Now the resend is refused, says why, and the marker stays.
+TEST_P(MarkerRaceTest, ResendOfABatchDeletedMeanwhileIsRefused) {
+    const QString marker = QString::number(qvws::ModFab(1));
+    ASSERT_TRUE(KorvaneData::SetBaseOption("NoDerniereFormule", marker));
+    const QString deleted = runOther("suppression_lot", 1, 1);
+    ASSERT_TRUE(deleted.startsWith("OK")) << deleted.toStdString();
+    const qsizetype shown = ui->boxes.size();
+    KorvaneFunctions::Trap("FrmFabrication.CmdRenvoiIDe_Click", KorvaneFunctions::Report, {}, [] { Manufacturing::RenvoyerSurIDe(2); });
+    ASSERT_EQ(ui->boxes.size(), shown + 1);
+    EXPECT_TRUE(ui->boxes.last().text.startsWith(Manufacturing::MessageFabSupprimee({}))) << ui->boxes.last().text.toStdString();
+    EXPECT_EQ(KorvaneData::GetBaseOption("NoDerniereFormule", "0"), marker);
 }
 
 QV_SERVER_TEST_SUITE(MarkerRaceTest);

@@ -12,6 +12,7 @@
 #include "clients/Cereals.h"
 #include "clients/ClientFile.h"
 #include "clients/ClientTransfer.h"
+#include "data/AppData.h"
 #include "manufacturing/Deletions.h"
 #include "orders/AllocationRows.h"
 #include "orders/OrderHeader.h"
@@ -471,11 +472,88 @@ TEST_P(WorkstationRaceTest, SavesOnABatchDeletedMeanwhileAreRefused) {
         Execute("INSERT INTO commande_fab (idproduit, idfab, quantite) VALUES (?, ?, 300)", {ligne, idfab});
         const std::optional<Manufacturing::FabChargee> lue = Manufacturing::ChargerFab(idfab);
         ASSERT_TRUE(lue) << cases[i].what;
-        EXPECT_EQ(runOther("suppression_fab", 0, idfab - 1), "OK") << cases[i].what;
+        EXPECT_EQ(runOther("suppression_lot", 0, idfab - 1), "OK") << cases[i].what;
         const QString refus = shownBy([&] { cases[i].save(idfab, *lue); });
         EXPECT_TRUE(refus.contains(Manufacturing::MessageFabSupprimee({}))) << cases[i].what << ": " << refus.toStdString();
         for (const char* table : {"fab", "fab_mp", "fab_formule", "commande_fab"})
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idfab = ?").arg(table), {idfab}), 0) << cases[i].what << " " << table;
+    }
+}
+
+// The deletion window read the batch not yet out of stock; another
+// workstation took it out of stock before the user's yes, and the deletion
+// took its lines from under their stock debits, leaving operations that no
+// batch line names. Now the deletion is refused, says why, and the batch
+// stays whole.
+TEST_P(WorkstationRaceTest, BatchTakenOutOfStockSinceTheDeletionWindowReadItIsKept) {
+    const qint32 idfab = 1;
+    const std::optional<Manufacturing::FabTrouvee> lue = Manufacturing::LireFabSuppr(idfab);
+    ASSERT_TRUE(lue);
+    ASSERT_EQ(runOther("debit_fab", 0, idfab - 1), "OK");
+    const qint32 debitees = count("SELECT COUNT(*) FROM fab_mp WHERE idfab = ? AND idstockop IS NOT NULL", {idfab});
+    ASSERT_GT(debitees, 0);
+    const QString refus = shownBy([&] { Manufacturing::SupprimerFab(idfab, lue->decided); });
+    EXPECT_TRUE(refus.startsWith("Un autre poste vient de peser cette fabrication")) << refus.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab WHERE idfab = ?", {idfab}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fab_mp WHERE idfab = ? AND idstockop IS NOT NULL", {idfab}), debitees);
+}
+
+// The deletion window read a note and asked; before the user's yes another
+// workstation deleted the note, or sent it to accounting. The window said
+// "Bon de livraison supprimé !" over nothing deleted, or deleted a note
+// already in the accounting file. Now it is refused, says why, and a note
+// still there stays whole.
+TEST_P(WorkstationRaceTest, NoteChangedSinceTheDeletionWindowReadItIsKept) {
+    ASSERT_EQ(runOther("suppression_bl", 0, 0), "OK");
+    const qint32 made = KorvaneData::GetBLID(qvws::NoteClient, qvws::NoteTrip(0));
+    ASSERT_GT(made, 0);
+    const struct {
+        const char* what;
+        qint32 idbl;
+        const char* kind;
+        int ws;
+        QString refusal;
+        int left;
+    } cases[] = {
+        {"deleted meanwhile", made, "suppression_bl", 1, Manufacturing::MessageBLSupprime({}), 0},
+        {"invoiced meanwhile", qvws::FirstExportBl, "export_facturation", 0, "Un autre poste vient de modifier ce bon de livraison", 1},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Manufacturing::BLTrouve> lu = Manufacturing::LireBL(c.idbl);
+        ASSERT_TRUE(lu) << c.what;
+        EXPECT_TRUE(runOther(c.kind, c.ws, 0).startsWith("OK")) << c.what;
+        const QString refus = shownBy([&] { Manufacturing::SupprimerBL(c.idbl, lu->decided); });
+        EXPECT_TRUE(refus.startsWith(c.refusal)) << c.what << ": " << refus.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM bl WHERE idbl = ?", {c.idbl}), c.left) << c.what;
+    }
+}
+
+// The deletion window's "BL envoyé à Ceres" read the note sent and asked;
+// before the user's yes another workstation sent the reversal, or deleted
+// the note. The reversal went on (two at once deducted the note twice from
+// accounting). Now it is refused under the note's lock, says which, sends nothing.
+TEST_P(WorkstationRaceTest, NoteReversedOrDeletedSinceTheWindowReadItIsNotSentBack) {
+    ASSERT_TRUE(runOther("export_facturation", 0, 0).startsWith("OK"));
+    ASSERT_EQ(runOther("suppression_bl", 0, 0), "OK");
+    const struct {
+        const char* what;
+        qint32 idbl;
+        const char* kind;
+        QString refusal;
+    } cases[] = {
+        {"reversed meanwhile", qvws::FirstExportBl, "deduction_bl", "Un autre poste vient de modifier ce bon de livraison"},
+        {"deleted meanwhile", KorvaneData::GetBLID(qvws::NoteClient, qvws::NoteTrip(0)), "suppression_bl", Manufacturing::MessageBLSupprime({})},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Manufacturing::BLTrouve> lu = Manufacturing::LireBL(c.idbl);
+        ASSERT_TRUE(lu) << c.what;
+        EXPECT_TRUE(runOther(c.kind, 1, 0).startsWith("OK")) << c.what;
+        const qsizetype reversals = qvws::NotesDeduites().size();
+        const QString refus = shownBy([&] {
+            Manufacturing::DeduireBL(c.idbl, lu->decided, [&] { Exchanges::CeresExportBL(c.idbl, true); });
+        });
+        EXPECT_TRUE(refus.startsWith(c.refusal)) << c.what << ": " << refus.toStdString();
+        EXPECT_EQ(qvws::NotesDeduites().size(), reversals) << c.what;
     }
 }
 
