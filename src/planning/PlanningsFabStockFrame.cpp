@@ -10,6 +10,7 @@
 #include "planning/CtlBoardList.h"
 #include "planning/FrmPlanningsHost.h"
 #include "shell/DeclaredLists.h"
+#include "shell/ListUtils.h"
 #include "shell/PromptedCommands.h"
 #include "shell/WindowProcs.h"
 
