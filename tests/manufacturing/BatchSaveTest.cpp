@@ -239,6 +239,7 @@ TEST_P(BatchSaveTest, ResendToTheTerminal) {
         const char* setting;
         const char* after;
     } cases[] = {{"1250", "1199"}, {"1200", "1199"}, {"1150", "1150"}, {"", ""}};
+    insertRow("fab", {{"idfab", 1200}, {"nomfab", "Fab 1200"}, {"quantitefab", 1000}, {"quantitedest", 0}});
     for (const auto& c : cases) {
         parametre("NoDerniereFormule", c.setting);
         RenvoyerSurIDe(1200);

@@ -44,11 +44,12 @@ protected:
         setOption("NoDernierePesee", "100");
     }
     // Calls, then polls as the timer does until the connection has run; no
-    // when it fails (its report shown).
+    // when it fails (its report shown). The limit is only against a hang: a
+    // loaded machine may take seconds over the pty.
     bool connection(TerminalConnection& c) {
         const qsizetype boxes = ui->boxes.size();
         sim->call();
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 1500; ++i) {
             if (c.Poll()) return true;
             if (ui->boxes.size() > boxes) return false;
             KorvaneFunctions::Pause(20, false);
