@@ -7,6 +7,8 @@
 #include "data/DataHooks.h"
 #include "base/ErrorHandler.h"
 
+#include "ComboEntries.h"
+
 #include <QComboBox>
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -16,12 +18,6 @@ using namespace ShellDb;
 
 namespace {
 
-QStringList entries(const QComboBox& c) {
-    QStringList out;
-    for (int i = 0; i < c.count(); ++i) out << c.itemText(i);
-    return out;
-}
-
 }  // namespace
 
 // Empty elements are skipped, order kept; "clear" decides whether earlier
@@ -29,9 +25,9 @@ QStringList entries(const QComboBox& c) {
 TEST(AppConfig, FillComboSkipsEmptyAndAppendsOnRequest) {
     QComboBox combo;
     FillCombo(&combo, QStringList{"a", "", "c"}, true);
-    EXPECT_EQ(entries(combo), (QStringList{"a", "c"}));
+    EXPECT_EQ(qvtest::ComboEntries(combo), (QStringList{"a", "c"}));
     FillCombo(&combo, QVariantList{QVariant(), QStringLiteral("d"), 12}, false);
-    EXPECT_EQ(entries(combo), (QStringList{"a", "c", "d", "12"}));
+    EXPECT_EQ(qvtest::ComboEntries(combo), (QStringList{"a", "c", "d", "12"}));
     FillCombo(&combo, QStringList{}, false);
     EXPECT_EQ(combo.count(), 4);
     FillCombo(&combo, QStringList{}, true);

@@ -10,6 +10,8 @@
 #include "shell/Saisie.h"
 #include "base/SettingsStore.h"
 
+#include "ComboEntries.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -23,12 +25,6 @@ namespace {
 std::string joined(const QStringList& list) { return list.join(" | ").toStdString(); }
 
 using qvtest::FixedClock;
-
-QStringList items(const QComboBox* c) {
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
-    return out;
-}
 
 // The first column of each row of the job's query, run with its bound values.
 QList<int> idsOf(const KorvaneMain::ListPrintJob& job, const char* column) {
@@ -87,7 +83,7 @@ TEST_P(CommandListsTest, NewTripIsSavedThenOpened) {
     ui->dialogs.push_back([&](QDialog& d) {
         auto& s = static_cast<Saisie&>(d);
         seen << s.windowTitle() << s.Txt(1)->text() << s.Dtp(2)->dateTime().toString("dd/MM/yyyy HH:mm")
-             << s.CmbDropDown(3)->currentText() << items(s.CmbDropDown(4)).join(",") << items(s.Cmb(5)).join(",");
+             << s.CmbDropDown(3)->currentText() << qvtest::ComboEntries(s.CmbDropDown(4)).join(",") << qvtest::ComboEntries(s.Cmb(5)).join(",");
         EXPECT_EQ(s.FocusField(), s.CmbDropDown(4));
         s.CmbDropDown(4)->setCurrentIndex(s.CmbDropDown(4)->findText("Benne 1"));
         s.Cmb(5)->setEditText(driver);
@@ -160,7 +156,7 @@ TEST_P(CommandListsTest, FormulaChoice) {
     auto choose = [&](const QString& name) {
         ui->dialogs.push_back([&, name](QDialog& d) {
             auto* combo = d.findChild<QComboBox*>("CmbList");
-            offered = items(combo);
+            offered = qvtest::ComboEntries(combo);
             combo->setEditText(name);
             clickOK(d);
         });
@@ -249,8 +245,8 @@ TEST_P(CommandListsTest, ContractLists) {
     auto answer = [&](const QString& representative, const QString& second) {
         ui->dialogs.push_back([&, representative, second](QDialog& d) {
             auto& s = static_cast<Saisie&>(d);
-            firstItems = items(s.CmbDropDown(1));
-            secondItems = items(s.CmbDropDown(2));
+            firstItems = qvtest::ComboEntries(s.CmbDropDown(1));
+            secondItems = qvtest::ComboEntries(s.CmbDropDown(2));
             EXPECT_EQ(s.FocusField(), s.CmbDropDown(1));
             EXPECT_EQ(s.CmbDropDown(3)->currentText(), "Date de fin");
             if (!representative.isEmpty()) s.CmbDropDown(1)->setCurrentIndex(s.CmbDropDown(1)->findText(representative));
@@ -304,7 +300,7 @@ TEST_P(CommandListsTest, ExchangeLists) {
     for (const QString& cereal : {QString(), QStringLiteral("Blé"), QStringLiteral("Maïs")}) {
         ui->dialogs.push_back([&, cereal](QDialog& d) {
             auto& s = static_cast<Saisie&>(d);
-            cereals = items(s.CmbDropDown(2));
+            cereals = qvtest::ComboEntries(s.CmbDropDown(2));
             EXPECT_EQ(s.CmbDropDown(3)->currentText(), "Date de l'échange");
             if (!cereal.isEmpty()) s.CmbDropDown(2)->setCurrentIndex(s.CmbDropDown(2)->findText(cereal));
             clickOK(d);
@@ -381,7 +377,7 @@ TEST_P(CommandListsTest, ClientList) {
     QStringList offered;
     ui->dialogs.push_back([&](QDialog& d) {
         auto* combo = d.findChild<QComboBox*>("CmbList");
-        offered = items(combo);
+        offered = qvtest::ComboEntries(combo);
         combo->setEditText("*");
         clickOK(d);
     });
@@ -401,7 +397,7 @@ TEST_P(CommandListsTest, ShellAndDataWindows) {
     QWidget* editor = KorvaneMain::CommandRegistry::loadedForm("FrmListes");
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(items(editor->findChild<QComboBox*>("CmbNom")), QStringList({"Chauffeurs"}));
+    EXPECT_EQ(qvtest::ComboEntries(editor->findChild<QComboBox*>("CmbNom")), QStringList({"Chauffeurs"}));
     KorvaneMain::CommandRegistry::unloadForm(editor);
 
     // The data layer's SQL console is reached the same way.

@@ -9,6 +9,8 @@
 #include "base/KvError.h"
 #include "base/Platform.h"
 
+#include "ComboEntries.h"
+
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,12 +22,6 @@
 using namespace KorvaneMain;
 
 namespace {
-
-QStringList comboItems(const QComboBox* c) {
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
-    return out;
-}
 
 void click(QDialog& d, const char* name) { d.findChild<QPushButton*>(name)->click(); }
 
@@ -51,7 +47,7 @@ TEST_F(InputBoxesTest, ComboBoxItemsPromptAndTitle) {
     };
     for (const auto& c : cases) {
         QStringList seen;
-        ui->dialogs.push_back([&](QDialog& d) { seen = comboItems(d.findChild<QComboBox*>("CmbList")); });
+        ui->dialogs.push_back([&](QDialog& d) { seen = qvtest::ComboEntries(d.findChild<QComboBox*>("CmbList")); });
         InputComboBox("Choisissez", "Titre", QVariant(), c.items);
         EXPECT_EQ(seen, c.expected) << c.name;
     }

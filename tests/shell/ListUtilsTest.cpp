@@ -3,6 +3,8 @@
 #include "base/KvError.h"
 #include "shell/ListUtils.h"
 
+#include "ComboEntries.h"
+
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,12 +21,6 @@ namespace {
 QStringList listTexts(const QListWidget& l) {
     QStringList out;
     for (int i = 0; i < l.count(); ++i) out << l.item(i)->text();
-    return out;
-}
-
-QStringList comboTexts(const QComboBox& c) {
-    QStringList out;
-    for (int i = 0; i < c.count(); ++i) out << c.itemText(i);
     return out;
 }
 
@@ -49,7 +45,7 @@ TEST(ListUtils, CopyListEmptiesTheTargetFirst) {
     QComboBox combo;
     combo.addItems({QStringLiteral("ancien")});
     CopyList(&list, &combo);
-    EXPECT_EQ(comboTexts(combo), listTexts(list));
+    EXPECT_EQ(qvtest::ComboEntries(combo), listTexts(list));
 
     QListWidget target;
     target.addItems({QStringLiteral("x"), QStringLiteral("y")});

@@ -7,6 +7,8 @@
 #include "shell/ListUtils.h"
 #include "shelldb/DbListUtils.h"
 
+#include "ComboEntries.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -17,12 +19,6 @@
 using namespace KorvaneData;
 
 namespace {
-
-QStringList entries(const QComboBox& box) {
-    QStringList out;
-    for (int i = 0; i < box.count(); ++i) out << box.itemText(i);
-    return out;
-}
 
 class ComboWhenReachedTest : public qvtest::DbTest {
 protected:
@@ -56,7 +52,7 @@ TEST_P(ComboWhenReachedTest, FilledWhenReached) {
     QComboBox filled;
     filled.setEditable(true);
     ShellDb::FillCombo(&filled, GetFormuleList(false, false));
-    const QStringList all = entries(filled);
+    const QStringList all = qvtest::ComboEntries(filled);
     ASSERT_EQ(all.size(), 82);
 
     const auto reach = [](QComboBox& box, int how) {
@@ -89,7 +85,7 @@ TEST_P(ComboWhenReachedTest, FilledWhenReached) {
         EXPECT_EQ(box.minimumSizeHint(), filled.minimumSizeHint());
         box.setEditText(QStringLiteral("VL 0"));
         reach(box, how);
-        EXPECT_EQ(entries(box), all);
+        EXPECT_EQ(qvtest::ComboEntries(box), all);
         EXPECT_EQ(box.currentIndex(), -1);
         EXPECT_EQ(box.currentText(), QStringLiteral("VL 0"));
         EXPECT_EQ(box.sizeHint(), filled.sizeHint());
@@ -108,7 +104,7 @@ TEST_P(ComboWhenReachedTest, FewFilledAtOnce) {
     QComboBox box, filled;
     ShellDb::FillCombo(&filled, GetFormuleList(true, false));
     ShellDb::FillComboWhenReached(&box, GetFormuleLongestNames(true, false, KorvaneMain::ManyEntries), [] { return GetFormuleList(true, false); });
-    EXPECT_EQ(entries(box), entries(filled));
+    EXPECT_EQ(qvtest::ComboEntries(box), qvtest::ComboEntries(filled));
     EXPECT_EQ(box.sizeAdjustPolicy(), QComboBox::AdjustToContentsOnFirstShow);
     EXPECT_EQ(box.sizeHint(), filled.sizeHint());
 }

@@ -6,16 +6,13 @@
 #include "shelldb/CtlListe.h"
 #include "base/KvError.h"
 
+#include "ComboEntries.h"
 #include <QComboBox>
 #include <gtest/gtest.h>
 
 namespace {
 
-QStringList items(const CtlListe& c) {
-    QStringList out;
-    for (int i = 0; i < c.Combo()->count(); ++i) out << c.Combo()->itemText(i);
-    return out;
-}
+QStringList items(const CtlListe& c) { return qvtest::ComboEntries(c.Combo()); }
 
 // Counts the control's Change events.
 struct ChangeCount {

@@ -7,6 +7,8 @@
 #include "shelldb/FrmListes.h"
 #include "shelldb/ValueLists.h"
 
+#include "ComboEntries.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,12 +22,6 @@ namespace {
 QStringList rows(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
-}
-
-QStringList comboItems(const QComboBox* c) {
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
     return out;
 }
 
@@ -101,7 +97,7 @@ TEST_P(ValueListsTest, EditorAddsAndRemoves) {
 
     FrmListes frm;
     EXPECT_EQ(frm.windowTitle(), "Gestion des listes");
-    EXPECT_EQ(comboItems(frm.CmbNom), (QStringList{"Chauffeurs", "Communes"}));
+    EXPECT_EQ(qvtest::ComboEntries(frm.CmbNom), (QStringList{"Chauffeurs", "Communes"}));
     EXPECT_EQ(rows(frm.LstListe), QStringList{"Paul"});  // hidden values are not shown
 
     frm.CmbNom->setCurrentIndex(1);
