@@ -3,6 +3,7 @@
 // for byte.
 #include "ClientsFixture.h"
 #include "FailingCommit.h"
+#include "base/AppState.h"
 #include "base/Compat.h"
 #include "base/KvError.h"
 #include "ErrorOf.h"
