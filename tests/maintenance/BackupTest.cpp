@@ -23,6 +23,7 @@
 #include "maintenance/FrmKorvaneBackup.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QLockFile>
 #include <QSqlDriver>
 #include <QSqlError>

@@ -4,14 +4,18 @@
 // connection wrote in one transaction is there whole or not at all.
 #include "DbFixture.h"
 #include "ZipTestSupport.h"
+#include "base/AppState.h"
 #include "base/IniFile.h"
+#include "data/Connection.h"
 #include "data/Kvci.h"
+#include "data/SiteSettings.h"
 #include "data/SqlRunner.h"
 #include "maintenance/Backup.h"
 #include "maintenance/ClsUnzip.h"
 #include "maintenance/DatabaseCopy.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
