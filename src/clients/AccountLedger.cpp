@@ -84,11 +84,14 @@ void deleteLeftAtZero(const QString& p, const QList<qint32>& ops) {
 
 }  // namespace
 
-void LockAccounts(const QString& prefix, QList<qint32> ids) {
+QList<qint32> LockAccounts(const QString& prefix, QList<qint32> ids) {
     const QString& p = CheckedOpPrefix(prefix);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (qint32 id : ids) KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, id);
+    QList<qint32> gone;
+    for (qint32 id : ids)
+        if (!KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, id)) gone << id;
+    return gone;
 }
 
 namespace {

@@ -57,8 +57,8 @@ inline const QString MessageOperationDisparue =
     QStringLiteral("Cette opération vient d'être supprimée par un autre poste (ou avec son produit commandé) : rien n'a été supprimé.");
 
 // Locks the accounts of one kind by their keys, each once, in key order (the
-// lock order within a kind), in the open transaction; gone ones are skipped.
-void LockAccounts(const QString& prefix, QList<qint32> ids);
+// lock order within a kind), in the open transaction; gives those gone.
+QList<qint32> LockAccounts(const QString& prefix, QList<qint32> ids);
 
 // total minus the account's operations (reads only).
 qint64 CalcQuantiteRestante(const QString& prefix, qint32 id, qint32 total);

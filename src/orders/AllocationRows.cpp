@@ -11,7 +11,6 @@
 #include "orders/OrderLineSave.h"
 
 #include <QStringList>
-#include <algorithm>
 #include <limits>
 
 using KorvaneData::CloseRs;
@@ -180,12 +179,8 @@ void saveOperations(qint32 idproduit, const QList<CompteChoisi>& comptes, const 
         QList<qint32> choisis;
         for (const CompteChoisi& c : comptes)
             if (c.type == QLatin1String(g.type)) choisis << c.id;
-        QList<qint32> ids = avant + choisis;
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        for (qint32 id : ids)
-            if (!KorvaneData::LockRow(p + QStringLiteral("_client"), QStringLiteral("id") + p, id) && choisis.contains(id))
-                KorvaneData::RefusAutrePoste(MessageCompteSupprime(QString::fromLatin1(g.type), id));
+        for (qint32 id : Clients::LockAccounts(p, avant + choisis))
+            if (choisis.contains(id)) KorvaneData::RefusAutrePoste(MessageCompteSupprime(QString::fromLatin1(g.type), id));
         anciens.append({p, lues});
     }
     for (const auto& [p, lues] : anciens) {
