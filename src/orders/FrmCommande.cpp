@@ -19,6 +19,7 @@
 #include "shell/FieldValidation.h"
 #include "shell/FrmKorvaneMain.h"
 #include "shell/ListUtils.h"
+#include "shell/ShellUtils.h"
 #include "shell/WindowProcs.h"
 #include "shell/WindowSize.h"
 #include "shelldb/CtlListe.h"
@@ -55,14 +56,8 @@ FrmCommande::FrmCommande(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     m_client = new CommandeClientFrame(*this, FrameClient);
     m_entete = new CommandeEnteteFrame(*this, FrameCommande);
-    m_ligne = new CommandeLigneFrame(*this, FrameProduit);
     ShellDb::LimitFields(this, {{"TxtCommentaire", "commande", "commentairecommande"},
-                                    {"TxtConsignesFab", "commande", "consignesfab"},
-                                    {"TxtDesignation", "commande_produit", "nomproduit"},
-                                    {"TxtSiloLivraison", "commande_produit", "silolivraison"},
-                                    {"CmbNoCellule", "commande_mp_produit", "nocellule"},
-                                    {"CmbNomTechnicien", "commande_mp_produit", "nomtechnicien"},
-                                    {"CmbSiloAttente", "commande_mp_produit", "siloattente"}});
+                                    {"TxtConsignesFab", "commande", "consignesfab"}});
 
     connect(m_entete->BtnOKCommande, &QPushButton::clicked, this, &FrmCommande::BtnOKCommande_Click);
     connect(m_entete->BtnFermerCommande, &QPushButton::clicked, this, &FrmCommande::BtnFermerCommande_Click);
@@ -89,12 +84,32 @@ void FrmCommande::Form_Load() {
         Resize(false);
         m_entete->ChkLimite_Click();
         m_entete->PctListeProduits->setEnabled(false);
-        m_ligne->PctProduit->setEnabled(false);
         const QDateTime now = KorvaneFunctions::SysClock().now();
+        m_loadedAt = now;
         m_entete->DtpCommande->setDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
         m_entete->DtpSouhait->setDateTime(QDateTime(now.date(), QTime(0, 0)));
         m_entete->DtpLimite->setDateTime(QDateTime(now.date(), QTime(0, 0)));
-        m_ligne->DtpDateHeureMP->setDateTime(now);
+    });
+}
+
+CommandeLigneFrame* FrmCommande::Ligne() {
+    if (!m_ligne) {
+        m_ligne = new CommandeLigneFrame(*this, FrameProduit);
+        KorvaneMain::InitFormControls(m_ligne);  // as InitForm did for the window
+        ShellDb::LimitFields(m_ligne, {{"TxtDesignation", "commande_produit", "nomproduit"},
+                                       {"TxtSiloLivraison", "commande_produit", "silolivraison"},
+                                       {"CmbNoCellule", "commande_mp_produit", "nocellule"},
+                                       {"CmbNomTechnicien", "commande_mp_produit", "nomtechnicien"},
+                                       {"CmbSiloAttente", "commande_mp_produit", "siloattente"}});
+        LoadLigne();
+    }
+    return m_ligne;
+}
+
+void FrmCommande::LoadLigne() {
+    Trap("FrmCommande.LoadLigne", Report, {}, [&] {
+        m_ligne->PctProduit->setEnabled(false);
+        m_ligne->DtpDateHeureMP->setDateTime(m_loadedAt);
         // The mill's formulas are read when the user first reaches the box.
         ShellDb::FillComboWhenReached(m_ligne->CmbFormule, KorvaneData::GetFormuleLongestNames(true, false, KorvaneMain::ManyEntries),
                                       [] { return KorvaneData::GetFormuleList(true, false); });
@@ -115,6 +130,7 @@ void FrmCommande::Form_Load() {
                             KorvaneData::GetBaseOption(QStringLiteral("ProjectionActive"), QStringLiteral("0")) == QLatin1String("1");
         m_ligne->FrameFacturation->setVisible(m_ligne->FacturationActive);
         m_ligne->ChkCeres_Click();
+        if (m_clientInvoiced) ClientInvoiced(*m_clientInvoiced);
     });
 }
 
@@ -218,11 +234,12 @@ void FrmCommande::BtnAjoutProduit_Click() {
         auto* nouveau = new QTreeWidgetItem(m_entete->LstProduits, {QString(), QStringLiteral("[Nouveau]"), QStringLiteral(" ")});
         if (auto* main = FrmKorvaneMain::instance(); main && main->ImgLstStatus.size() > SearchIcon)
             nouveau->setIcon(0, QIcon(main->ImgLstStatus.at(SearchIcon)));
-        m_ligne->AjoutProduit();
+        CommandeLigneFrame* ligne = Ligne();
+        ligne->AjoutProduit();
         QCoreApplication::processEvents();
-        m_ligne->EffacerProduit();
+        ligne->EffacerProduit();
         QCoreApplication::processEvents();
-        KorvaneMain::SelectAllText(m_ligne->TxtQuantite, true);
+        KorvaneMain::SelectAllText(ligne->TxtQuantite, true);
     });
 }
 
@@ -238,8 +255,9 @@ void FrmCommande::ModifProduit(int idproduit) {
             lignes->setCurrentItem(it);
             it->setSelected(true);
         }
-        m_ligne->AjoutProduit();
-        m_ligne->showLine(idproduit, *l);
+        CommandeLigneFrame* ligne = Ligne();
+        ligne->AjoutProduit();
+        ligne->showLine(idproduit, *l);
     });
 }
 
@@ -261,7 +279,10 @@ QString FrmCommande::ClientNumber() const { return m_client->TxtNoClient->text()
 
 QWidget* FrmCommande::FieldAfterClient() const { return m_entete->TxtCommentaire; }
 
-void FrmCommande::ClientInvoiced(bool invoiced) { m_ligne->ChkCeres->setChecked(m_ligne->FacturationActive && invoiced); }
+void FrmCommande::ClientInvoiced(bool invoiced) {
+    m_clientInvoiced = invoiced;
+    if (m_ligne) m_ligne->ChkCeres->setChecked(m_ligne->FacturationActive && invoiced);
+}
 
 void FrmCommande::LineOpened() { m_entete->BtnOKCommande->setEnabled(false); }
 

@@ -8,7 +8,10 @@
 #include "orders/FrmCommandeHost.h"
 #include "ui_FrmCommande.h"
 
+#include <QDateTime>
 #include <QWidget>
+
+#include <optional>
 
 class CommandeClientFrame;
 class CommandeEnteteFrame;
@@ -21,7 +24,9 @@ public:
 
     CommandeClientFrame* Client() const { return m_client; }
     CommandeEnteteFrame* Entete() const { return m_entete; }
-    CommandeLigneFrame* Ligne() const { return m_ligne; }
+    // The line editor, made when first needed: a window that only lists an
+    // order's lines never builds or fills it.
+    CommandeLigneFrame* Ligne();
 
     bool NouvelleCommande = true;
     bool LigneAffichee = false;
@@ -68,10 +73,13 @@ private:
     QSize outerSize() const;
     void setOuterSize(const QSize& outer);
     void enforceMinimum();
+    void LoadLigne();
 
     CommandeClientFrame* m_client = nullptr;
     CommandeEnteteFrame* m_entete = nullptr;
     CommandeLigneFrame* m_ligne = nullptr;
+    QDateTime m_loadedAt;                 // the line editor's first time is the window's opening
+    std::optional<bool> m_clientInvoiced;  // told before the line editor was made
     QPushButton* m_default = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_sizeApplied = false;

@@ -5,6 +5,7 @@
 #include "FixedClock.h"
 #include "base/Platform.h"
 #include "base/SettingsStore.h"
+#include "data/schema/SchemaDef.h"
 #include "orders/CommandeClientFrame.h"
 #include "orders/CommandeEnteteFrame.h"
 #include "orders/CommandeLigneFrame.h"
@@ -13,6 +14,7 @@
 #include "shell/Commands.h"
 #include "shell/FieldValidation.h"
 #include "shell/FormRegistry.h"
+#include "shelldb/CtlListe.h"
 #include "shelldb/DbCommands.h"
 
 #include <QApplication>
@@ -331,6 +333,38 @@ TEST_P(FrmCommandeTest, InvoicingFollowsTheClient) {
     EXPECT_FALSE(w->Ligne()->ChkCeres->isChecked());
     EXPECT_FALSE(w->Ligne()->TxtPrix->isEnabledTo(w->Ligne()->PctProduit));
     delete w;
+}
+
+// The line editor is made when a line is first opened: the client chosen
+// before decides its invoicing box, its text fields keep their columns'
+// lengths and its raw-material time is the window's opening.
+TEST_P(FrmCommandeTest, LineEditorMadeWhenFirstOpened) {
+    KorvaneData::Execute("UPDATE parametre SET valeurparam = '1' WHERE nomparam = 'ProjectionActive'");
+    if (GetCount("SELECT COUNT(*) FROM parametre WHERE nomparam = 'ProjectionActive'") == 0)
+        insertRow("parametre", {{"nomparam", "ProjectionActive"}, {"valeurparam", "1"}});
+    insertRow("client_fact", {{"idclient", 11}, {"idclientfact", QVariant()}});
+    const struct {
+        const char* client;
+        bool invoiced;
+    } cases[] = {{"000010", true}, {"000011", false}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client);
+        FrmCommande* w = new FrmCommande;
+        EXPECT_EQ(w->findChild<QLineEdit*>("TxtDesignation"), nullptr);
+        if (*c.client) w->Client()->TxtNoClient->setText(c.client);
+        // Opened later in the day.
+        auto opening = KorvaneFunctions::SetClock(std::make_unique<qvtest::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(11, 5))));
+        CommandeLigneFrame* l = w->Ligne();
+        KorvaneFunctions::SetClock(std::move(opening));
+        EXPECT_EQ(w->Ligne(), l);
+        EXPECT_TRUE(l->FacturationActive);
+        EXPECT_EQ(l->ChkCeres->isChecked(), c.invoiced);
+        EXPECT_EQ(l->TxtPrix->isEnabledTo(l->PctProduit), c.invoiced);
+        EXPECT_EQ(l->DtpDateHeureMP->dateTime().toString("yyyyMMddHHmm"), "202612140941");
+        EXPECT_EQ(l->TxtDesignation->maxLength(), KorvaneData::schema::ColumnLength(QStringLiteral("commande_produit"), QStringLiteral("nomproduit")));
+        EXPECT_EQ(l->CmbDepot->GetID(), "1");  // the default depot
+        delete w;
+    }
 }
 
 QV_DB_TEST_SUITE(FrmCommandeTest);
