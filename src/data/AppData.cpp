@@ -132,8 +132,8 @@ QString whereClause(const QStringList& conditions) {
     return conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + QLatin1Char(' ');
 }
 
-QHash<QString, qint32>& depotColours() {
-    static QHash<QString, qint32> cache;
+QHash<qint32, qint32>& depotColours() {
+    static QHash<qint32, qint32> cache;
     return cache;
 }
 
@@ -389,13 +389,11 @@ qint32 PaletteColor(qint32 number) {
 
 qint32 GetDepotColor(qint32 iddepot) {
     return Trap("AppData.GetDepotColor", Propagate, {iddepot}, [&] {
-        const QString key = QStringLiteral("D%1").arg(iddepot);
+        // Asked once a row by the lists: the lookup, not a key text, is the cost.
         auto& cache = depotColours();
-        if (!cache.contains(key)) {
-            const auto v = lookup("depot", "iddepot", "couleurdepot", iddepot);
-            cache.insert(key, PaletteColor(v ? KorvaneFunctions::CInt(QVariant(toLong(*v))) : 0));
-        }
-        return cache.value(key);
+        if (const auto it = cache.constFind(iddepot); it != cache.constEnd()) return *it;
+        const auto v = lookup("depot", "iddepot", "couleurdepot", iddepot);
+        return *cache.insert(iddepot, PaletteColor(v ? KorvaneFunctions::CInt(QVariant(toLong(*v))) : 0));
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <QSet>
 
 using KorvaneData::OpenReq;
@@ -138,10 +139,18 @@ QString dayAndHour(const QString& dateheure, bool court, const QDate& today) {
                                {2, "après-demain", "après-dem."},
                                {-1, "hier", "hier"},
                                {-2, "avant-hier", "avant-hier"}};
+    // The five days' texts, made once a day rather than once a row.
+    constexpr int nMots = std::size(mots);
+    thread_local QDate joursDe;
+    thread_local QString jours[nMots];
+    if (joursDe != today) {
+        for (int i = 0; i < nMots; ++i) jours[i] = today.addDays(mots[i].offset).toString(QStringLiteral("yyyyMMdd"));
+        joursDe = today;
+    }
     QString out;
     bool trouve = false;
-    for (const Word& m : mots)
-        if (jour == today.addDays(m.offset).toString(QStringLiteral("yyyyMMdd"))) {
+    for (int i = 0; i < nMots; ++i)
+        if (const Word& m = mots[i]; jour == jours[i]) {
             out = QString::fromUtf8(court ? m.courte : m.longue);
             trouve = true;
             break;

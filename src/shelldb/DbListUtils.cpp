@@ -95,8 +95,9 @@ using KorvaneFunctions::Trap;
 void SetLigneColorWithDepot(QTreeWidgetItem* row, qint32 iddepot) {
     Trap("AppData.SetLigneColorWithDepot", Propagate, {iddepot}, [&] {
         const qint32 c = KorvaneData::GetDepotColor(iddepot);
-        const QBrush brush(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-        for (int col = 0; col < std::max(1, row->columnCount()); ++col) row->setForeground(col, brush);
+        // One value for every column (what setForeground makes of the brush each time).
+        const QVariant brush = QBrush(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        for (int col = 0; col < std::max(1, row->columnCount()); ++col) row->setData(col, Qt::ForegroundRole, brush);
     });
 }
 
