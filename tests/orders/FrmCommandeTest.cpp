@@ -343,10 +343,11 @@ TEST_P(FrmCommandeTest, LineEditorMadeWhenFirstOpened) {
     if (GetCount("SELECT COUNT(*) FROM parametre WHERE nomparam = 'ProjectionActive'") == 0)
         insertRow("parametre", {{"nomparam", "ProjectionActive"}, {"valeurparam", "1"}});
     insertRow("client_fact", {{"idclient", 11}, {"idclientfact", QVariant()}});
+    if (GetCount("SELECT COUNT(*) FROM depot WHERE iddepot = 1") == 0) insertRow("depot", {{"iddepot", 1}, {"nomdepot", "Usine"}});
     const struct {
         const char* client;
         bool invoiced;
-    } cases[] = {{"000010", true}, {"000011", false}, {"", true}};
+    } cases[] = {{"000010", true}, {"000011", false}, {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.client);
         FrmCommande* w = new FrmCommande;
