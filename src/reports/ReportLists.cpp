@@ -225,12 +225,23 @@ void ImprimerListeContrats(const KorvaneMain::ListPrintJob& list) {
 }
 
 bool LayOutListeFabrications(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list) {
-    KorvaneData::RecordSet rs = KorvaneData::OpenReqColumns(
-        list.sql, list.params, {QStringLiteral("idfab"), QStringLiteral("dateheurefab"), QStringLiteral("nomfab"), QStringLiteral("quantitefab")});
-    if (rs.Eof()) {
-        CloseRs(rs);
-        return false;
-    }
+    // Ten years of batches: each kept as the texts its row shows, taken as the
+    // rows arrive, not as the statement's records held beside the pages. The
+    // statement gives idfab, dateheurefab, nomfab and quantitefab, in that order.
+    struct Batch {
+        qint32 idfab = 0;
+        QString date, nomfab, quantite;
+    };
+    QList<Batch> batches;
+    KorvaneData::ForEachRawRow(list.sql, list.params, [&](const KorvaneData::RawRow& r) {
+        Batch b;
+        b.idfab = KorvaneFunctions::CLng(r.value(0));
+        b.date = StrToFormat(r.value(1), kDayTime);
+        b.nomfab = ValueText(r.value(2));
+        b.quantite = FormatQuantite(KorvaneFunctions::CLng(r.value(3)));
+        batches << std::move(b);
+    });
+    if (batches.isEmpty()) return false;
     Documents::StartDirectList(job, QStringLiteral("ListeFabrications"), QStringLiteral("listefab"), list.mode, 1, list.title);
     Documents::AddDirectTable(job, QStringLiteral("Fabrications"), 10, 12,
                    {{QStringLiteral("N°"), 20, 1, 1, false},
@@ -238,26 +249,21 @@ bool LayOutListeFabrications(ClsKorvanePrint& job, const KorvaneMain::ListPrintJ
                     {QStringLiteral("Formule"), 115, 0, 0, true},
                     {QStringLiteral("Quantité"), 25, 8, 1, false}});
     QList<qint32> ids;
-    for (; !rs.Eof(); rs.MoveNext()) ids << whole(rs, QStringLiteral("idfab"));
+    ids.reserve(batches.size());
+    for (const Batch& b : std::as_const(batches)) ids << b.idfab;
     const KorvaneData::Supplements supplements = KorvaneData::GetFabricationSupplements(ids, true, true);
     job.StartTable();
-    rs.MoveFirst();
     KorvaneFunctions::LongWork work;
-    for (int i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
-        const qint32 idfab = ids[i];
-        const QString nomfab = text(rs, QStringLiteral("nomfab"));
-        job.AddRow(Documents::Cells({QString::number(idfab), StrToFormat(rs.Field(QStringLiteral("dateheurefab")), kDayTime),
-                          !supplements.failed.contains(idfab) ? nomfab + supplements.texts.value(idfab)
-                                                              : KorvaneData::GetFabricationName(nomfab, idfab, true, true),
-                          FormatQuantite(whole(rs, QStringLiteral("quantitefab")))}),
+    for (qsizetype i = 0; i < batches.size(); ++i) {
+        const Batch& b = batches[i];
+        job.AddRow(Documents::Cells({QString::number(b.idfab), b.date,
+                          !supplements.failed.contains(b.idfab) ? b.nomfab + supplements.texts.value(b.idfab)
+                                                                : KorvaneData::GetFabricationName(b.nomfab, b.idfab, true, true),
+                          b.quantite}),
                    0);
-        if (stoppedAt(work, i + 1, ids.size())) {
-            CloseRs(rs);
-            return false;
-        }
+        if (stoppedAt(work, i + 1, batches.size())) return false;
     }
     job.EndTable(false);
-    CloseRs(rs);
     return true;
 }
 
