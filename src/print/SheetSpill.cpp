@@ -23,6 +23,13 @@ enum : quint8 { kText = 1, kImage = 2, kLine = 3 };
 // appends a sheet cost more through QByteArray's own insertion.
 class Writer {
 public:
+    // Room for about `expected` bytes from the start: a sheet's buffer is
+    // not copied as it grows.
+    Writer() = default;
+    explicit Writer(qsizetype expected) {
+        m_bytes.resize(expected);
+        m_data = m_bytes.data();
+    }
     // A value of known size copied in place: a sheet puts a dozen per element.
     template <typename T>
     void put(const T& value) {
@@ -141,7 +148,8 @@ SheetSpill::~SheetSpill() = default;
 
 qint64 SheetSpill::write(const PrintSheet& sheet) {
     if (!m_file.isOpen()) return -1;
-    Writer out;
+    // A text or a line takes about sixty bytes, with a text's characters.
+    Writer out(qsizetype(sheet.elements.size()) * 96 + 64);
     out.put(qint32(sheet.number));
     out.put(sheet.size.width()), out.put(sheet.size.height());
     out.put(quint32(sheet.elements.size()));

@@ -18,9 +18,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <array>
 #include <limits>
 #include <optional>
 
@@ -78,6 +75,23 @@ void addChecked(qint64& sum, qint64 q) {
 // it (Escape), every 500 rows.
 bool stoppedAt(KorvaneFunctions::LongWork& work, qsizetype done, qsizetype count) {
     return work.StoppedAt(done, count, 500);
+}
+
+// A column of a raw row as the driver's query gives it: a NULL a null text,
+// whose use fails, not an empty value.
+QVariant valueAt(const KorvaneData::RawRow& r, int column) {
+    if (r.kind(column) == KorvaneData::RawRow::Null) return QVariant(QMetaType(QMetaType::QString));
+    return r.value(column);
+}
+
+// A column of a raw row as a 32-bit whole number: the engine's own when it
+// holds one, else as CLng reads the value (and fails on it).
+qint32 wholeAt(const KorvaneData::RawRow& r, int column) {
+    if (r.kind(column) == KorvaneData::RawRow::Whole) {
+        const qint64 v = r.whole(column);
+        if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()) return qint32(v);
+    }
+    return KorvaneFunctions::CLng(valueAt(r, column));
 }
 
 QString listMarks(const QList<qint32>& ids, QVariantList& params) {
@@ -235,10 +249,10 @@ bool LayOutListeFabrications(ClsKorvanePrint& job, const KorvaneMain::ListPrintJ
     QList<Batch> batches;
     KorvaneData::ForEachRawRow(list.sql, list.params, [&](const KorvaneData::RawRow& r) {
         Batch b;
-        b.idfab = KorvaneFunctions::CLng(r.value(0));
-        b.date = StrToFormat(r.value(1), kDayTime);
-        b.nomfab = ValueText(r.value(2));
-        b.quantite = FormatQuantite(KorvaneFunctions::CLng(r.value(3)));
+        b.idfab = wholeAt(r, 0);
+        b.date = StrToFormat(valueAt(r, 1), kDayTime);
+        b.nomfab = ValueText(valueAt(r, 2));
+        b.quantite = FormatQuantite(wholeAt(r, 3));
         batches << std::move(b);
     });
     if (batches.isEmpty()) return false;
@@ -284,24 +298,19 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
     };
     QList<Line> lines;
     QSet<qint32> clientIds;
-    std::array<int, 6> at{};
-    KorvaneData::ForEachRow(list.sql, list.params, [&](const QSqlQuery& q) {
-        if (lines.isEmpty()) {
-            const QSqlRecord r = q.record();
-            int i = 0;
-            for (const char* name : {"idproduit", "idclient", "datesouhaitee", "nomproduit", "quantitepesee", "quantitecommandee"})
-                at[i++] = r.indexOf(QLatin1String(name));
-        }
+    // The statement gives idproduit, idclient, datesouhaitee, nomproduit,
+    // quantitepesee and quantitecommandee, in that order.
+    KorvaneData::ForEachRawRow(list.sql, list.params, [&](const KorvaneData::RawRow& r) {
         Line l;
-        l.idproduit = KorvaneFunctions::CLng(q.value(at[0]));
+        l.idproduit = wholeAt(r, 0);
         // A line without its order has no wished date: a failure, as ever.
-        l.wished = KorvaneFunctions::CStr(q.value(at[2]));
-        l.idclient = KorvaneFunctions::CLng(q.value(at[1]));
+        l.wished = KorvaneFunctions::CStr(valueAt(r, 2));
+        l.idclient = wholeAt(r, 1);
         clientIds << l.idclient;
-        l.nomproduit = ValueText(q.value(at[3]));
-        l.pesee = KorvaneFunctions::CLng(q.value(at[4]));
+        l.nomproduit = ValueText(valueAt(r, 3));
+        l.pesee = wholeAt(r, 4);
         // The ordered quantity only stands in for a line not weighed.
-        if (l.pesee == 0) l.commandee = KorvaneFunctions::CLng(q.value(at[5]));
+        if (l.pesee == 0) l.commandee = wholeAt(r, 5);
         lines << std::move(l);
     });
     if (lines.isEmpty()) return false;
@@ -319,18 +328,23 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
     for (const Line& l : std::as_const(lines)) ids << l.idproduit;
     const QHash<qint32, Clients::InfosClient> clients = Clients::GetInfosIDClients(QList<qint32>(clientIds.begin(), clientIds.end()));
     const KorvaneData::Supplements supplements = KorvaneData::GetProduitSupplements(ids, true, true);
-    const Clients::InfosClient noClient;  // a line whose order names no client
+    // Each client's cell written once, shared by all of its lines.
+    const auto clientCell = [](const Clients::InfosClient& c) {
+        return c.nomclient + QStringLiteral(", ") + c.commune + QStringLiteral(" [") + c.noclient + QLatin1Char(']');
+    };
+    QHash<qint32, QString> clientCells;
+    clientCells.reserve(clients.size());
+    for (auto it = clients.cbegin(); it != clients.cend(); ++it) clientCells.insert(it.key(), clientCell(*it));
+    const QString noClient = clientCell(Clients::InfosClient());  // a line whose order names no client
 
     job.StartTable();
     KorvaneFunctions::LongWork work;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
-        const auto found = clients.constFind(l.idclient);
-        const Clients::InfosClient& client = found != clients.cend() ? *found : noClient;
+        const auto found = clientCells.constFind(l.idclient);
         job.AddRow(Documents::Cells({QString::number(l.idproduit),
                           StrToFormat(l.wished, l.wished.right(4) == QLatin1String("0000") ? kDay : kDayTime),
-                          client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
-                              QLatin1Char(']'),
+                          found != clientCells.cend() ? *found : noClient,
                           !supplements.failed.contains(l.idproduit) ? l.nomproduit + supplements.texts.value(l.idproduit)
                                                                     : KorvaneData::GetProduitName(l.nomproduit, l.idproduit, true, true),
                           FormatQuantite(l.pesee != 0 ? l.pesee : l.commandee) + QStringLiteral(" kg")}),

@@ -77,7 +77,8 @@ struct ListCase {
     std::function<bool(ClsKorvanePrint&)> layOut;
 };
 
-const KorvaneMain::ListPrintJob kLines{"A", "Produits", "SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
+const KorvaneMain::ListPrintJob kLines{"A", "Produits", "SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, "
+                                               "quantitecommandee FROM commande_produit NATURAL LEFT JOIN commande "
                                                "ORDER BY commande.datesouhaitee, commande.idclient, idproduit;",
                               {}, {}, false};
 const KorvaneMain::ListPrintJob kBatches{"A", "Fabrications", "SELECT idfab, dateheurefab, nomfab, quantitefab FROM fab ORDER BY dateheurefab, idfab;", {}, {}, false};

@@ -222,7 +222,8 @@ TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
     KorvaneData::Execute("UPDATE commande SET datesouhaitee = '202612150000' WHERE idcommande = 100");
     KorvaneData::Execute("UPDATE commande SET datesouhaitee = '202612151430' WHERE idcommande = 101");
     KorvaneData::Execute("UPDATE commande_produit SET quantitepesee = 0 WHERE idproduit = 15");
-    const QString lines = "SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
+    const QString lines = "SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, quantitecommandee "
+                          "FROM commande_produit NATURAL LEFT JOIN commande "
                           "ORDER BY commande.datesouhaitee, commande.idclient, idproduit;";
     ClsKorvanePrint ordered;
     ASSERT_TRUE(Reports::LayOutListeProduits(ordered, {"A", "Produits", lines, {}, {}, false}));
@@ -424,7 +425,9 @@ TEST_P(ReportListsTest, RegisteredTargetsPreview) {
     KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerListeClients, QString("A"), QString("*"));
     KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerListeContrats, contracts(true));
     KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerListeProduits,
-                              KorvaneMain::ListPrintJob{"A", "t", "SELECT * FROM commande_produit NATURAL LEFT JOIN commande;", {}, {}, false});
+                              KorvaneMain::ListPrintJob{"A", "t", "SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, "
+                                                                 "quantitecommandee FROM commande_produit NATURAL LEFT JOIN commande;",
+                                                        {}, {}, false});
     for (const char* name : {"ImprimerListeClients", "ImprimerListeContrats", "ImprimerListeFabrications", "ImprimerListeProduits",
                              "ImprimerListeFormules", "ImprimerStocks"}) {
         EXPECT_TRUE(KorvaneMain::CommandRegistry::has(name)) << name;
