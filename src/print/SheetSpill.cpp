@@ -23,14 +23,23 @@ enum : quint8 { kText = 1, kImage = 2, kLine = 3 };
 // appends a sheet cost more through QByteArray's own insertion.
 class Writer {
 public:
+    // Room for about `expected` bytes from the start: a sheet's buffer is
+    // not copied as it grows.
+    Writer() = default;
+    explicit Writer(qsizetype expected) {
+        m_bytes.resize(expected);
+        m_data = m_bytes.data();
+    }
+    // A value of known size copied in place: a sheet puts a dozen per element.
     template <typename T>
     void put(const T& value) {
         static_assert(std::is_trivially_copyable_v<T>);
-        raw(reinterpret_cast<const char*>(&value), qsizetype(sizeof value));
+        std::memcpy(room(qsizetype(sizeof value)), &value, sizeof value);
     }
     void put(const QString& text) {
         put(quint32(text.size()));
-        raw(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+        const qsizetype size = text.size() * qsizetype(sizeof(QChar));
+        if (size > 0) std::memcpy(room(size), text.constData(), size_t(size));
     }
     void put(const QRectF& r) {
         put(r.x()), put(r.y()), put(r.width()), put(r.height());
@@ -43,12 +52,18 @@ public:
     }
 
 private:
-    void raw(const char* data, qsizetype size) {
-        if (m_size + size > m_bytes.size()) m_bytes.resize(std::max<qsizetype>(2 * m_bytes.size(), m_size + size + 4096));
-        std::memcpy(m_bytes.data() + m_size, data, size_t(size));
+    // Where the next `size` bytes go, the buffer grown when they do not fit.
+    char* room(qsizetype size) {
+        if (m_size + size > m_bytes.size()) {
+            m_bytes.resize(std::max<qsizetype>(2 * m_bytes.size(), m_size + size + 4096));
+            m_data = m_bytes.data();
+        }
+        char* at = m_data + m_size;
         m_size += size;
+        return at;
     }
     QByteArray m_bytes;
+    char* m_data = nullptr;
     qsizetype m_size = 0;
 };
 
@@ -133,7 +148,8 @@ SheetSpill::~SheetSpill() = default;
 
 qint64 SheetSpill::write(const PrintSheet& sheet) {
     if (!m_file.isOpen()) return -1;
-    Writer out;
+    // A text or a line takes about sixty bytes, with a text's characters.
+    Writer out(qsizetype(sheet.elements.size()) * 96 + 64);
     out.put(qint32(sheet.number));
     out.put(sheet.size.width()), out.put(sheet.size.height());
     out.put(quint32(sheet.elements.size()));

@@ -17,6 +17,8 @@
 #include "base/Status.h"
 
 #include <QHash>
+#include <QSqlQuery>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <limits>
@@ -83,22 +85,28 @@ const QString kLinesOfRepresentative = QStringLiteral(
     "FROM commande NATURAL JOIN commande_produit JOIN client ON client.idclient = commande.idclient "
     "WHERE client.idcommercial = ? AND commande.datesouhaitee >= ? AND commande.datesouhaitee < ?");
 
+// What the summary counts of those lines: their month and quantity.
+const QString kSummaryLines = QStringLiteral(
+    "SELECT commande.datesouhaitee, commande_produit.quantitecommandee "
+    "FROM commande NATURAL JOIN commande_produit JOIN client ON client.idclient = commande.idclient "
+    "WHERE client.idcommercial = ? AND commande.datesouhaitee >= ? AND commande.datesouhaitee < ?;");
+
 struct Period {
     QStringList months;  // the six "yyyymm"
     QString from, to;    // bounds of the wished dates
+    QString end;         // the month after the sixth, "yyyymm": every date of the six sorts before it
 };
 
 void summaryOf(ClsKorvanePrint& job, const KorvaneData::RecordSet& rep, const Period& p, Months& totalKg, qint64& totalCount) {
     Months kg{}, counts{};
-    KorvaneData::RecordSet lines =
-        OpenReq(kLinesOfRepresentative + QLatin1Char(';'), {KorvaneFunctions::CLng(rep.Field(QStringLiteral("idcommercial"))), p.from, p.to});
-    for (; !lines.Eof(); lines.MoveNext()) {
-        const int k = column(p.months, lines.Field(QStringLiteral("datesouhaitee")));
-        if (k < 0) continue;
-        add(kg[k], KorvaneFunctions::CLng(lines.Field(QStringLiteral("quantitecommandee"))));
-        add(counts[k], 1);
-    }
-    CloseRs(lines);
+    // Only the six months count: a wider period reads no line past them.
+    KorvaneData::ForEachRow(kSummaryLines, {KorvaneFunctions::CLng(rep.Field(QStringLiteral("idcommercial"))), p.from, std::min(p.to, p.end)},
+                            [&](const QSqlQuery& line) {
+                                const int k = column(p.months, line.value(0));
+                                if (k < 0) return;
+                                add(kg[k], KorvaneFunctions::CLng(line.value(1)));
+                                add(counts[k], 1);
+                            });
     qint64 sum = 0, count = 0;
     for (int k = 0; k < kMonths; ++k) {
         sum += kg[k];
@@ -209,12 +217,13 @@ bool LayOutStatsCommandes(ClsKorvanePrint& job, const KorvaneMain::OrderStatsJob
 
     // A start month that is no date reads as January 2000.
     const QDateTime first = KorvaneData::StrToDate(stats.firstMonth);
-    Period p{{}, stats.firstMonth + QStringLiteral("010000"), stats.lastMonth + QStringLiteral("320000")};
+    Period p{{}, stats.firstMonth + QStringLiteral("010000"), stats.lastMonth + QStringLiteral("320000"), {}};
     for (int k = 0; k < kMonths; ++k) {
         const QDate month = first.date().addMonths(k);
         p.months << KorvaneFunctions::Format(month, QStringLiteral("yyyymm"));
         job.AddVariable(QStringLiteral("COL%1").arg(k + 1), KorvaneFunctions::Format(month, QStringLiteral("mmm yyyy")));
     }
+    p.end = KorvaneFunctions::Format(first.date().addMonths(kMonths), QStringLiteral("yyyymm"));
     if (!stats.outputFile.isEmpty()) job.SetOutputFile(stats.outputFile);
     job.AddVariable(QStringLiteral("COLCLIENT"), stats.detailed ? QStringLiteral("Client") : QStringLiteral("Commercial"));
     job.AddVariable(QStringLiteral("COLPRODUIT"), stats.detailed ? QStringLiteral("Produit") : QStringLiteral("Nb commandes"));

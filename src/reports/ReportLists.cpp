@@ -18,9 +18,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <array>
 #include <limits>
 #include <optional>
 
@@ -78,6 +75,23 @@ void addChecked(qint64& sum, qint64 q) {
 // it (Escape), every 500 rows.
 bool stoppedAt(KorvaneFunctions::LongWork& work, qsizetype done, qsizetype count) {
     return work.StoppedAt(done, count, 500);
+}
+
+// A column of a raw row as the driver's query gives it: a NULL a null text,
+// whose use fails, not an empty value.
+QVariant valueAt(const KorvaneData::RawRow& r, int column) {
+    if (r.kind(column) == KorvaneData::RawRow::Null) return QVariant(QMetaType(QMetaType::QString));
+    return r.value(column);
+}
+
+// A column of a raw row as a 32-bit whole number: the engine's own when it
+// holds one, else as CLng reads the value (and fails on it).
+qint32 wholeAt(const KorvaneData::RawRow& r, int column) {
+    if (r.kind(column) == KorvaneData::RawRow::Whole) {
+        const qint64 v = r.whole(column);
+        if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()) return qint32(v);
+    }
+    return KorvaneFunctions::CLng(valueAt(r, column));
 }
 
 QString listMarks(const QList<qint32>& ids, QVariantList& params) {
@@ -225,12 +239,23 @@ void ImprimerListeContrats(const KorvaneMain::ListPrintJob& list) {
 }
 
 bool LayOutListeFabrications(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list) {
-    KorvaneData::RecordSet rs = KorvaneData::OpenReqColumns(
-        list.sql, list.params, {QStringLiteral("idfab"), QStringLiteral("dateheurefab"), QStringLiteral("nomfab"), QStringLiteral("quantitefab")});
-    if (rs.Eof()) {
-        CloseRs(rs);
-        return false;
-    }
+    // Ten years of batches: each kept as the texts its row shows, taken as the
+    // rows arrive, not as the statement's records held beside the pages. The
+    // statement gives idfab, dateheurefab, nomfab and quantitefab, in that order.
+    struct Batch {
+        qint32 idfab = 0;
+        QString date, nomfab, quantite;
+    };
+    QList<Batch> batches;
+    KorvaneData::ForEachRawRow(list.sql, list.params, [&](const KorvaneData::RawRow& r) {
+        Batch b;
+        b.idfab = wholeAt(r, 0);
+        b.date = StrToFormat(valueAt(r, 1), kDayTime);
+        b.nomfab = ValueText(valueAt(r, 2));
+        b.quantite = FormatQuantite(wholeAt(r, 3));
+        batches << std::move(b);
+    });
+    if (batches.isEmpty()) return false;
     Documents::StartDirectList(job, QStringLiteral("ListeFabrications"), QStringLiteral("listefab"), list.mode, 1, list.title);
     Documents::AddDirectTable(job, QStringLiteral("Fabrications"), 10, 12,
                    {{QStringLiteral("N°"), 20, 1, 1, false},
@@ -238,26 +263,21 @@ bool LayOutListeFabrications(ClsKorvanePrint& job, const KorvaneMain::ListPrintJ
                     {QStringLiteral("Formule"), 115, 0, 0, true},
                     {QStringLiteral("Quantité"), 25, 8, 1, false}});
     QList<qint32> ids;
-    for (; !rs.Eof(); rs.MoveNext()) ids << whole(rs, QStringLiteral("idfab"));
+    ids.reserve(batches.size());
+    for (const Batch& b : std::as_const(batches)) ids << b.idfab;
     const KorvaneData::Supplements supplements = KorvaneData::GetFabricationSupplements(ids, true, true);
     job.StartTable();
-    rs.MoveFirst();
     KorvaneFunctions::LongWork work;
-    for (int i = 0; !rs.Eof(); rs.MoveNext(), ++i) {
-        const qint32 idfab = ids[i];
-        const QString nomfab = text(rs, QStringLiteral("nomfab"));
-        job.AddRow(Documents::Cells({QString::number(idfab), StrToFormat(rs.Field(QStringLiteral("dateheurefab")), kDayTime),
-                          !supplements.failed.contains(idfab) ? nomfab + supplements.texts.value(idfab)
-                                                              : KorvaneData::GetFabricationName(nomfab, idfab, true, true),
-                          FormatQuantite(whole(rs, QStringLiteral("quantitefab")))}),
+    for (qsizetype i = 0; i < batches.size(); ++i) {
+        const Batch& b = batches[i];
+        job.AddRow(Documents::Cells({QString::number(b.idfab), b.date,
+                          !supplements.failed.contains(b.idfab) ? b.nomfab + supplements.texts.value(b.idfab)
+                                                                : KorvaneData::GetFabricationName(b.nomfab, b.idfab, true, true),
+                          b.quantite}),
                    0);
-        if (stoppedAt(work, i + 1, ids.size())) {
-            CloseRs(rs);
-            return false;
-        }
+        if (stoppedAt(work, i + 1, batches.size())) return false;
     }
     job.EndTable(false);
-    CloseRs(rs);
     return true;
 }
 
@@ -278,24 +298,19 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
     };
     QList<Line> lines;
     QSet<qint32> clientIds;
-    std::array<int, 6> at{};
-    KorvaneData::ForEachRow(list.sql, list.params, [&](const QSqlQuery& q) {
-        if (lines.isEmpty()) {
-            const QSqlRecord r = q.record();
-            int i = 0;
-            for (const char* name : {"idproduit", "idclient", "datesouhaitee", "nomproduit", "quantitepesee", "quantitecommandee"})
-                at[i++] = r.indexOf(QLatin1String(name));
-        }
+    // The statement gives idproduit, idclient, datesouhaitee, nomproduit,
+    // quantitepesee and quantitecommandee, in that order.
+    KorvaneData::ForEachRawRow(list.sql, list.params, [&](const KorvaneData::RawRow& r) {
         Line l;
-        l.idproduit = KorvaneFunctions::CLng(q.value(at[0]));
+        l.idproduit = wholeAt(r, 0);
         // A line without its order has no wished date: a failure, as ever.
-        l.wished = KorvaneFunctions::CStr(q.value(at[2]));
-        l.idclient = KorvaneFunctions::CLng(q.value(at[1]));
+        l.wished = KorvaneFunctions::CStr(valueAt(r, 2));
+        l.idclient = wholeAt(r, 1);
         clientIds << l.idclient;
-        l.nomproduit = ValueText(q.value(at[3]));
-        l.pesee = KorvaneFunctions::CLng(q.value(at[4]));
+        l.nomproduit = ValueText(valueAt(r, 3));
+        l.pesee = wholeAt(r, 4);
         // The ordered quantity only stands in for a line not weighed.
-        if (l.pesee == 0) l.commandee = KorvaneFunctions::CLng(q.value(at[5]));
+        if (l.pesee == 0) l.commandee = wholeAt(r, 5);
         lines << std::move(l);
     });
     if (lines.isEmpty()) return false;
@@ -313,18 +328,23 @@ bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& 
     for (const Line& l : std::as_const(lines)) ids << l.idproduit;
     const QHash<qint32, Clients::InfosClient> clients = Clients::GetInfosIDClients(QList<qint32>(clientIds.begin(), clientIds.end()));
     const KorvaneData::Supplements supplements = KorvaneData::GetProduitSupplements(ids, true, true);
-    const Clients::InfosClient noClient;  // a line whose order names no client
+    // Each client's cell written once, shared by all of its lines.
+    const auto clientCell = [](const Clients::InfosClient& c) {
+        return c.nomclient + QStringLiteral(", ") + c.commune + QStringLiteral(" [") + c.noclient + QLatin1Char(']');
+    };
+    QHash<qint32, QString> clientCells;
+    clientCells.reserve(clients.size());
+    for (auto it = clients.cbegin(); it != clients.cend(); ++it) clientCells.insert(it.key(), clientCell(*it));
+    const QString noClient = clientCell(Clients::InfosClient());  // a line whose order names no client
 
     job.StartTable();
     KorvaneFunctions::LongWork work;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
-        const auto found = clients.constFind(l.idclient);
-        const Clients::InfosClient& client = found != clients.cend() ? *found : noClient;
+        const auto found = clientCells.constFind(l.idclient);
         job.AddRow(Documents::Cells({QString::number(l.idproduit),
                           StrToFormat(l.wished, l.wished.right(4) == QLatin1String("0000") ? kDay : kDayTime),
-                          client.nomclient + QStringLiteral(", ") + client.commune + QStringLiteral(" [") + client.noclient +
-                              QLatin1Char(']'),
+                          found != clientCells.cend() ? *found : noClient,
                           !supplements.failed.contains(l.idproduit) ? l.nomproduit + supplements.texts.value(l.idproduit)
                                                                     : KorvaneData::GetProduitName(l.nomproduit, l.idproduit, true, true),
                           FormatQuantite(l.pesee != 0 ? l.pesee : l.commandee) + QStringLiteral(" kg")}),

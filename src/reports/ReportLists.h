@@ -28,7 +28,10 @@ void ImprimerListeContrats(const KorvaneMain::ListPrintJob& list);
 // Opens the table of those lists: with the period for contracts.
 void AddContratsTable(ClsKorvanePrint& job, const QString& name, bool withPeriod);
 
-// The batches of the query, and the order lines of the query. No row: nothing.
+// The batches of the query (its columns idfab, dateheurefab, nomfab and
+// quantitefab, in that order), and the order lines of the query (idproduit,
+// idclient, datesouhaitee, nomproduit, quantitepesee and quantitecommandee).
+// No row: nothing.
 bool LayOutListeFabrications(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list);
 void ImprimerListeFabrications(const KorvaneMain::ListPrintJob& list);
 bool LayOutListeProduits(ClsKorvanePrint& job, const KorvaneMain::ListPrintJob& list);

@@ -47,11 +47,20 @@ QString ListTimestamp() {
     return QStringLiteral(" [ ") + KorvaneFunctions::Format(KorvaneFunctions::SysClock().now(), QStringLiteral("dd/mm/yyyy hh:nn")) + QStringLiteral(" ]");
 }
 
+namespace {
+// The columns the list of order lines shows, in the order it reads them:
+// ten years of lines, every column of each converted by the driver, cost
+// more than their layout.
+QString LinesColumns() {
+    return QStringLiteral("SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, quantitecommandee "
+                          "FROM commande_produit NATURAL LEFT JOIN commande ");
+}
+}  // namespace
+
 void PrintUnplannedLines(const QString& mode) {
     CommandRegistry::call(KorvaneMain::targets::ImprimerListeProduits,
                           ListPrintJob{mode, QStringLiteral("Liste des produits non planifiés") + ListTimestamp(),
-                                       QStringLiteral("SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
-                                                      "WHERE commande_produit.statutproduit = '0' "
+                                       LinesColumns() + QStringLiteral("WHERE commande_produit.statutproduit = '0' "
                                                       "ORDER BY commande.datesouhaitee, commande.idclient;"),
                                        {}, {}, false});
 }
@@ -59,8 +68,7 @@ void PrintUnplannedLines(const QString& mode) {
 void PrintLinesWithoutBL(const QString& mode) {
     CommandRegistry::call(KorvaneMain::targets::ImprimerListeProduits,
                           ListPrintJob{mode, QStringLiteral("Liste des produits sans BL") + ListTimestamp(),
-                                       QStringLiteral("SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
-                                                      "WHERE commande_produit.statutproduit < '2' "
+                                       LinesColumns() + QStringLiteral("WHERE commande_produit.statutproduit < '2' "
                                                       "ORDER BY commande.datesouhaitee, commande.idclient;"),
                                        {}, {}, false});
 }
@@ -84,11 +92,7 @@ void PrintBonusList(const QString&) {
 }
 
 QString PeriodLinesStatement() {
-    // The columns the list shows: ten years of lines, every column of
-    // each converted by the driver, cost more than their layout.
-    return QStringLiteral("SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, quantitecommandee "
-                          "FROM commande_produit NATURAL LEFT JOIN commande "
-                          "WHERE datesouhaitee >= ? AND datesouhaitee < ? "
+    return LinesColumns() + QStringLiteral("WHERE datesouhaitee >= ? AND datesouhaitee < ? "
                           "ORDER BY commande.datesouhaitee, commande.idclient;");
 }
 

@@ -77,10 +77,11 @@ struct ListCase {
     std::function<bool(ClsKorvanePrint&)> layOut;
 };
 
-const KorvaneMain::ListPrintJob kLines{"A", "Produits", "SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
+const KorvaneMain::ListPrintJob kLines{"A", "Produits", "SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, "
+                                               "quantitecommandee FROM commande_produit NATURAL LEFT JOIN commande "
                                                "ORDER BY commande.datesouhaitee, commande.idclient, idproduit;",
                               {}, {}, false};
-const KorvaneMain::ListPrintJob kBatches{"A", "Fabrications", "SELECT * FROM fab ORDER BY dateheurefab, idfab;", {}, {}, false};
+const KorvaneMain::ListPrintJob kBatches{"A", "Fabrications", "SELECT idfab, dateheurefab, nomfab, quantitefab FROM fab ORDER BY dateheurefab, idfab;", {}, {}, false};
 const KorvaneMain::ListPrintJob kNotes{"A", "Liste des bons de livraison",
                               "SELECT bl.*, client.noclient, client.nomclient, client.commune, depot.prefixedepot FROM bl "
                               "LEFT JOIN client ON bl.idclient = client.idclient "

@@ -95,6 +95,43 @@ TEST_P(OrderStatsTest, Summary) {
     EXPECT_TRUE(ui->dialogTitles.isEmpty());
 }
 
+// Over a period of years, the summary still counts the six months alone: a
+// line at the very end of the sixth month (or with a day past the month's
+// last) in it, one at the first minute after it or before the first nowhere.
+TEST_P(OrderStatsTest, SummaryOfAWidePeriodCountsTheSixMonthsAlone) {
+    const struct {
+        const char* wished;
+        int kg;
+    } lines[] = {{"202609302359", 100},  {"202610010000", 1000}, {"202703312359", 2000},
+                 {"202703990000", 4000}, {"202704010000", 8000}, {"203512010000", 16000}};
+    int id = 200;
+    for (const auto& l : lines) {
+        order(id, 12, l.wished, id, "Complément", l.kg);
+        ++id;
+    }
+    // Ending with the sixth month, its dates past "31" are past the period.
+    const struct {
+        const char* last;
+        const char* count;
+        const char* total;
+        const char* march;
+    } periods[] = {{"202703", "3", "7", "2 t"}, {"202704", "4", "8", "6 t"}, {"203612", "4", "8", "6 t"}};
+    for (const auto& p : periods) {
+        ClsKorvanePrint job;
+        ASSERT_TRUE(Reports::LayOutStatsCommandes(job, stats(false, {}, p.last)));
+        EXPECT_EQ(job.tables().value(0).Rows,
+                  QList<QStringList>({row("Commercial 01", "4", {"", "", "18 t", "", "", ""}),
+                                      row("Dupont", p.count, {"1 t", "12,3 t", "", "", "", p.march}),
+                                      row("Total", p.total, {"1 t", "12,3 t", "18 t", "", "", p.march})}))
+            << p.last;
+    }
+    // A start month that is no date counts from January 2000, its lines only.
+    order(id, 12, "200006150000", id, "Complément", 3000);
+    ClsKorvanePrint job;
+    ASSERT_TRUE(Reports::LayOutStatsCommandes(job, {"A", "2000", "203612", true, false, {}, {}}));
+    EXPECT_EQ(job.tables().value(0).Rows.value(0), row("Dupont", "1", {"", "", "", "", "", "3 t"}));
+}
+
 // A page per representative who ordered, one row per client and product with
 // each order's tonnes in its month ("*" for a line with a raw material by
 // weight, orders of one month side by side), its subtotal at zero tonnes

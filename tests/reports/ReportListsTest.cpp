@@ -12,6 +12,8 @@
 #include "shell/CommandRegistry.h"
 #include "shell/ListPrintCommands.h"
 
+#include <algorithm>
+
 namespace report_lists {
 
 using qvtest::joined;
@@ -206,7 +208,7 @@ TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
         insertRow("fab_mp", {{"idfabmp", idfab}, {"idfab", idfab}, {"idmp", idmp}, {"nocellule", ""}, {"pourcentmp", 0},
                              {"quantitefabmp", ajout}, {"dateheure", ""}, {"nosac", ""}});
     };
-    const KorvaneMain::ListPrintJob batchList{"A", "Fabrications", "SELECT * FROM fab WHERE dateheurefab >= ? ORDER BY dateheurefab;",
+    const KorvaneMain::ListPrintJob batchList{"A", "Fabrications", "SELECT idfab, dateheurefab, nomfab, quantitefab FROM fab WHERE dateheurefab >= ? ORDER BY dateheurefab;",
                                               {"202612140000"}, {}, false};
     addBatch(40, "VL 18", "202612141030", 2500, 3, 25);
     ClsKorvanePrint batches;
@@ -220,7 +222,8 @@ TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
     KorvaneData::Execute("UPDATE commande SET datesouhaitee = '202612150000' WHERE idcommande = 100");
     KorvaneData::Execute("UPDATE commande SET datesouhaitee = '202612151430' WHERE idcommande = 101");
     KorvaneData::Execute("UPDATE commande_produit SET quantitepesee = 0 WHERE idproduit = 15");
-    const QString lines = "SELECT * FROM commande_produit NATURAL LEFT JOIN commande "
+    const QString lines = "SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, quantitecommandee "
+                          "FROM commande_produit NATURAL LEFT JOIN commande "
                           "ORDER BY commande.datesouhaitee, commande.idclient, idproduit;";
     ClsKorvanePrint ordered;
     ASSERT_TRUE(Reports::LayOutListeProduits(ordered, {"A", "Produits", lines, {}, {}, false}));
@@ -257,6 +260,65 @@ TEST_P(ReportListsTest, BatchAndOrderedLineLists) {
                                    {"quantitesac", 0}, {"quantitepesee", 0}, {"silolivraison", ""}, {"iddepot", 11}});
     ClsKorvanePrint orphan;
     EXPECT_THROW(Reports::LayOutListeProduits(orphan, {"A", "Produits", lines, {}, {}, false}), KorvaneFunctions::KvError);
+}
+
+// A list of batches over many pages: every batch once, in the statement's
+// order, the supplement only on the batches that have one, page after page
+// as the rows were laid out (the early pages written out to the job's file
+// and read back for the PDF).
+TEST_P(ReportListsTest, LongBatchListPrintsEveryRowInOrder) {
+    const int count = 260;
+    // Kilograms in thousands: "10 083" (its space unbreakable).
+    const auto grouped = [](int q) {
+        QString text = QString::number(q);
+        if (text.size() > 3) text.insert(text.size() - 3, nbsp);
+        return text;
+    };
+    QList<QStringList> expected;
+    for (int i = 0; i < count; ++i) {
+        const int idfab = 1000 + i;
+        const QString date = QString("2026%1%2%3%4").arg(1 + i % 12, 2, 10, QChar('0')).arg(1 + i % 28, 2, 10, QChar('0'))
+                                 .arg(i % 24, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0'));
+        const QString name = i % 3 == 0 ? "VL 18" : i % 3 == 1 ? "Porc croissance" : "Génisse";
+        const int quantite = 500 + 37 * i;
+        insertRow("fab", {{"idfab", idfab}, {"nomfab", name}, {"dateheurefab", date}, {"quantitefab", quantite},
+                          {"quantitedest", quantite}, {"nomtechnicien", ""}, {"siloattente", ""}});
+        QString shown = name;
+        if (i % 7 == 0) {
+            insertRow("fab_mp", {{"idfabmp", idfab}, {"idfab", idfab}, {"idmp", 3}, {"nocellule", ""}, {"pourcentmp", 0},
+                                 {"quantitefabmp", 10 + i}, {"dateheure", ""}, {"nosac", ""}});
+            shown += QString(" + MINÉRAL [%1 kg]").arg(10 + i);
+        }
+        expected << QStringList{QString::number(idfab), date.mid(6, 2) + "/" + date.mid(4, 2) + "/" + date.left(4) + " " +
+                                                            date.mid(8, 2) + ":" + date.mid(10, 2),
+                                shown, grouped(quantite)};
+    }
+    std::sort(expected.begin(), expected.end(), [](const QStringList& a, const QStringList& b) {
+        const auto key = [](const QStringList& r) { return r[1].mid(6, 4) + r[1].mid(3, 2) + r[1].left(2) + r[1].mid(11) + r[0]; };
+        return key(a) < key(b);
+    });
+    const KorvaneMain::ListPrintJob list{"A", "Fabrications entre le 01/01/2026 et le 31/12/2026",
+                                         "SELECT idfab, dateheurefab, nomfab, quantitefab FROM fab WHERE dateheurefab >= ? AND "
+                                         "dateheurefab < ? ORDER BY dateheurefab, idfab;",
+                                         {"202601010000", "202701010000"}, {}, false};
+    ClsKorvanePrint job;
+    ASSERT_TRUE(Reports::LayOutListeFabrications(job, list));
+    QList<QStringList> rows;
+    for (const PrintTable& t : job.tables()) rows += t.Rows;
+    EXPECT_EQ(rows, expected);
+    ASSERT_GT(job.sheetCount(), 5);
+
+    // The PDF's pages: each a run of the rows, in order, none lost or repeated.
+    const auto pages = pdfPages(job, "batches");
+    ASSERT_EQ(pages.size(), job.sheetCount());
+    qsizetype next = 0;
+    for (const QStringList& page : pages)
+        for (const QString& line : page)
+            if (next < expected.size() && line.startsWith(expected[next][0] + " " + expected[next][1])) {
+                EXPECT_TRUE(line.contains(expected[next][2].left(12))) << line.toStdString();
+                ++next;
+            }
+    EXPECT_EQ(next, expected.size());
 }
 
 // Formulas: depots and cahiers des charges one per line (a comma in a name breaks
@@ -363,7 +425,9 @@ TEST_P(ReportListsTest, RegisteredTargetsPreview) {
     KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerListeClients, QString("A"), QString("*"));
     KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerListeContrats, contracts(true));
     KorvaneMain::CommandRegistry::call(KorvaneMain::targets::ImprimerListeProduits,
-                              KorvaneMain::ListPrintJob{"A", "t", "SELECT * FROM commande_produit NATURAL LEFT JOIN commande;", {}, {}, false});
+                              KorvaneMain::ListPrintJob{"A", "t", "SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, "
+                                                                 "quantitecommandee FROM commande_produit NATURAL LEFT JOIN commande;",
+                                                        {}, {}, false});
     for (const char* name : {"ImprimerListeClients", "ImprimerListeContrats", "ImprimerListeFabrications", "ImprimerListeProduits",
                              "ImprimerListeFormules", "ImprimerStocks"}) {
         EXPECT_TRUE(KorvaneMain::CommandRegistry::has(name)) << name;

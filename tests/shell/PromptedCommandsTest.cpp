@@ -253,7 +253,8 @@ TEST_F(PromptedCommandsTest, FixedListsTitlesAndQueries) {
     const auto& j = fakes.jobs();
     EXPECT_EQ(j[0].mode, "P");
     EXPECT_EQ(j[0].title, "Liste des produits non planifiés [ 05/03/2024 14:37 ]");
-    EXPECT_EQ(j[0].sql, "SELECT * FROM commande_produit NATURAL LEFT JOIN commande WHERE commande_produit.statutproduit = '0' "
+    EXPECT_EQ(j[0].sql, "SELECT idproduit, idclient, datesouhaitee, nomproduit, quantitepesee, quantitecommandee "
+                        "FROM commande_produit NATURAL LEFT JOIN commande WHERE commande_produit.statutproduit = '0' "
                         "ORDER BY commande.datesouhaitee, commande.idclient;");
     EXPECT_EQ(j[1].mode, "A");
     EXPECT_EQ(j[1].title, "Liste des produits sans BL [ 05/03/2024 14:37 ]");
