@@ -69,10 +69,13 @@ void checkStorable(const QVariantList& params) {
     }
 }
 
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+// `held`: PostgreSQL's driver receives the whole result at once, not row by
+// row; its row-by-row mode copies each row into a result of its own, most of
+// what a row cost. Other engines' drivers are left forward only.
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params, bool held = false) {
     ++StatementCount;
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(!held || db.driverName() != QLatin1String("QPSQL"));
     // A connection closed by a failed reconnection: the same failure as the
     // driver's, without its console warning.
     if (!db.isOpen() || db.isOpenError()) throw QueryFailure{q.lastError()};
@@ -244,13 +247,14 @@ std::optional<DbFailure> ReconnectIfLost() {
 
 void LogReconnection(const QString& statement, const DbFailure& lost) { logLines(statement, lost); }
 
-QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& given) {
+namespace {
+QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& given, bool held) {
     checkStorable(given);
     const QVariantList params = CheckWrite(sql, given);
     try {
         if (const std::optional<StoredPairCheck> pair = StoredPairOf(sql, params)) checkStoredPair(db, *pair);
         const qint64 start = KorvaneFunctions::SysClock().ticks();
-        QSqlQuery q = run(db, sql, params);
+        QSqlQuery q = run(db, sql, params, held);
         // The trace shows everything sent, not only what the runner reads.
         if (traceOn()) trace(KorvaneData::StatementText(sql, params), KorvaneFunctions::SysClock().ticks() - start);
         return q;
@@ -262,6 +266,9 @@ QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
         throw KorvaneFunctions::KvError(d.number, d.description);
     }
 }
+}  // namespace
+
+QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& given) { return execOn(db, sql, given, false); }
 
 }  // namespace KorvaneData
 
@@ -287,7 +294,8 @@ RecordSet openReq(const QString& sql, const QVariantList& params, const QStringL
         QSqlDatabase db = DBConnection();
         DbFailure failure{0, QString()};
         try {
-            QSqlQuery q = KorvaneData::run(db, sql, params);
+            // Every row is kept: PostgreSQL's come held at once.
+            QSqlQuery q = KorvaneData::run(db, sql, params, true);
             RecordSet rs = KorvaneData::readAll(q, sql, only);
             if (KorvaneData::traceOn()) KorvaneData::trace(statement, KorvaneFunctions::SysClock().ticks() - start);
             if (lost) KorvaneData::logLines(statement, *lost);
@@ -701,12 +709,12 @@ bool forEachSqliteRow(const QSqlDatabase& db, const QString& sql, const QVariant
 
 }  // namespace
 
-void ForEachRawRow(const QString& sql, const QVariantList& given, const std::function<void(const RawRow&)>& row) {
+void ForEachRawRow(const QString& sql, const QVariantList& given, const std::function<void(const RawRow&)>& row, RawRows rows) {
     checkStorable(given);
     const QVariantList params = CheckWrite(sql, given);
     const QSqlDatabase db = DBConnection();
     if (forEachSqliteRow(db, sql, params, row)) return;
-    QSqlQuery q = ExecOn(db, sql, params);
+    QSqlQuery q = execOn(db, sql, params, rows == RawRows::Held);
     const int columns = q.record().count();
     QueryRow r(columns);
     PgRow pg(q, columns);
@@ -755,6 +763,11 @@ void ForEachIdSlice(const QList<qint32>& ids, const QString& sql, const QVariant
 void ForEachIdSliceRow(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
                        const std::function<void(const QSqlQuery&)>& row) {
     for (const QString& text : sliceStatements(ids, sql)) ForEachRow(text, params, row);
+}
+
+void ForEachIdSliceRawRow(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
+                          const std::function<void(const RawRow&)>& row) {
+    for (const QString& text : sliceStatements(ids, sql)) ForEachRawRow(text, params, row, RawRows::Held);
 }
 
 }  // namespace KorvaneData

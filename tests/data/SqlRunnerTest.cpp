@@ -260,35 +260,39 @@ TEST_P(SqlRunnerTest, RawRowsAreTheDriversRows) {
     QList<QVariantList> expected;
     ForEachRow(sql, params, [&](const QSqlQuery& q) { expected << QVariantList{q.value(0), q.value(1), q.value(2), q.value(3)}; });
     ASSERT_EQ(expected.size(), 2);
-    const qint64 statements = StatementCount, rows = RowsRead;
-    QList<QVariantList> read;
-    ForEachRawRow(sql, params, [&](const RawRow& r) {
-        QVariantList row;
-        for (int i = 0; i < 4; ++i) {
-            const QVariant v = r.value(i);
-            row << v;
-            SCOPED_TRACE(i);
-            switch (r.kind(i)) {
-            case RawRow::Null: EXPECT_TRUE(v.isNull()); break;
-            case RawRow::Whole: EXPECT_EQ(r.whole(i), v.toLongLong()); break;
-            case RawRow::Text: EXPECT_EQ(QString::fromUtf8(r.utf8(i)), v.toString()); break;
-            default: ADD_FAILURE() << "kind " << r.kind(i);
+    // PostgreSQL's rows one by one or its whole result at once: the same rows.
+    for (const RawRows mode : {RawRows::Streamed, RawRows::Held}) {
+        SCOPED_TRACE(int(mode));
+        const qint64 statements = StatementCount, rows = RowsRead;
+        QList<QVariantList> read;
+        ForEachRawRow(sql, params, [&](const RawRow& r) {
+            QVariantList row;
+            for (int i = 0; i < 4; ++i) {
+                const QVariant v = r.value(i);
+                row << v;
+                SCOPED_TRACE(i);
+                switch (r.kind(i)) {
+                case RawRow::Null: EXPECT_TRUE(v.isNull()); break;
+                case RawRow::Whole: EXPECT_EQ(r.whole(i), v.toLongLong()); break;
+                case RawRow::Text: EXPECT_EQ(QString::fromUtf8(r.utf8(i)), v.toString()); break;
+                default: ADD_FAILURE() << "kind " << r.kind(i);
+                }
             }
-        }
-        read << row;
-    });
-    EXPECT_EQ(StatementCount, statements + 1);
-    EXPECT_EQ(RowsRead, rows + 2);
-    ASSERT_EQ(read.size(), expected.size());
-    for (qsizetype r = 0; r < read.size(); ++r)
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(read[r][i].isNull(), expected[r][i].isNull()) << r << "," << i;
-            EXPECT_EQ(read[r][i].toString(), expected[r][i].toString()) << r << "," << i;
-        }
-    EXPECT_EQ(read[0][1].toString(), name);
-    EXPECT_TRUE(read[0][3].isNull());
-    EXPECT_EQ(read[1][2].toLongLong(), 2147483647);
-    EXPECT_THROW(ForEachRawRow("SELECT nocolumn FROM mp", {}, [](const RawRow&) {}), KorvaneFunctions::KvError);
+            read << row;
+        }, mode);
+        EXPECT_EQ(StatementCount, statements + 1);
+        EXPECT_EQ(RowsRead, rows + 2);
+        ASSERT_EQ(read.size(), expected.size());
+        for (qsizetype r = 0; r < read.size(); ++r)
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(read[r][i].isNull(), expected[r][i].isNull()) << r << "," << i;
+                EXPECT_EQ(read[r][i].toString(), expected[r][i].toString()) << r << "," << i;
+            }
+        EXPECT_EQ(read[0][1].toString(), name);
+        EXPECT_TRUE(read[0][3].isNull());
+        EXPECT_EQ(read[1][2].toLongLong(), 2147483647);
+        EXPECT_THROW(ForEachRawRow("SELECT nocolumn FROM mp", {}, [](const RawRow&) {}, mode), KorvaneFunctions::KvError);
+    }
 }
 
 QV_DB_TEST_SUITE(SqlRunnerTest);
