@@ -29,7 +29,6 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 
@@ -261,16 +260,6 @@ public:
     }
     QByteArrayView utf8(int i) const override { return QByteArrayView(PQgetvalue(m_res, m_row, i), PQgetlength(m_res, m_row, i)); }
     QVariant value(int i) const override { return m_q.value(i); }
-    // The value's bytes those of the row before in the same result (a held
-    // result): the driver would make the same value of them.
-    bool sameAsBefore(int i) const {
-        if (m_row == 0) return false;
-        const bool null = PQgetisnull(m_res, m_row, i);
-        if (null != bool(PQgetisnull(m_res, m_row - 1, i))) return false;
-        if (null) return true;
-        const int n = PQgetlength(m_res, m_row, i);
-        return n == PQgetlength(m_res, m_row - 1, i) && memcmp(PQgetvalue(m_res, m_row, i), PQgetvalue(m_res, m_row - 1, i), size_t(n)) == 0;
-    }
 
 private:
     // A whole number's text: an optional minus, 1 to 18 figures.
@@ -329,20 +318,11 @@ RecordSet readAll(QSqlQuery& q, const QString& sql, const QStringList* only = nu
     const int n = int(d->names.size());
     // The engines that send the whole result first know its size.
     if (q.size() > 0) d->rows.reserve(q.size());
-    // PostgreSQL's held result: a value whose bytes repeat the row before's
-    // shares that row's value, neither made again nor held twice (a long
-    // list repeats its names and dates row after row).
-    PgRow pg(q, int(rec.count()));
-    const bool postgres = q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL;
     while (q.next()) {
         ++RowsRead;
         RecordSet::Data::Row row;
         row.values.reserve(n);
-        const RecordSet::Data::Row* before = postgres && !d->rows.isEmpty() && pg.read() ? &d->rows.constLast() : nullptr;
-        for (qsizetype k = 0; k < kept.size(); ++k) {
-            const int i = kept.at(k);
-            row.values << (before && pg.sameAsBefore(i) ? before->values.at(k) : q.value(i));
-        }
+        for (int i : std::as_const(kept)) row.values << q.value(i);
         row.original = row.values;
         d->rows.append(std::move(row));
     }
@@ -510,10 +490,9 @@ void readReq(const QString& sql, const QVariantList& params, bool held, const st
 
 RecordSet openReq(const QString& sql, const QVariantList& params, const QStringList* only) {
     RecordSet rs;
-    // Every row is kept: PostgreSQL's come held at once, unless the set keeps
-    // only some of the columns sent (a list's four columns of `SELECT *` over
-    // ten years): the whole result would then be held beside the set.
-    readReq(sql, params, only == nullptr, [&](QSqlQuery& q) { rs = KorvaneData::readAll(q, sql, only); });
+    // PostgreSQL's rows come one by one: a set of a long list, held whole
+    // beside the set, would raise the list's memory at its peak.
+    readReq(sql, params, false, [&](QSqlQuery& q) { rs = KorvaneData::readAll(q, sql, only); });
     return rs;
 }
 }  // namespace
