@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <libpq-fe.h>
@@ -69,10 +70,13 @@ void checkStorable(const QVariantList& params) {
     }
 }
 
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+// `held`: PostgreSQL's driver receives the whole result at once, not row by
+// row; its row-by-row mode copies each row into a result of its own, most of
+// what a row cost. Other engines' drivers are left forward only.
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& params, bool held = false) {
     ++StatementCount;
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(!held || db.driverName() != QLatin1String("QPSQL"));
     // A connection closed by a failed reconnection: the same failure as the
     // driver's, without its console warning.
     if (!db.isOpen() || db.isOpenError()) throw QueryFailure{q.lastError()};
@@ -131,6 +135,175 @@ QString singleTable(const QString& sql) {
     const auto m = re.match(sql);
     if (!m.hasMatch() || grouped.match(sql).hasMatch()) return QString();
     return m.captured(1);
+}
+
+// A row of the driver's query, its values read once.
+class QueryRow final : public RawRow {
+public:
+    explicit QueryRow(int columns) : m_values(columns), m_texts(columns), m_read(columns) {}
+    void read(const QSqlQuery& q) {
+        for (qsizetype i = 0; i < m_values.size(); ++i) {
+            m_values[i] = q.value(int(i));
+            m_read[i] = false;
+        }
+    }
+    Kind kind(int i) const override {
+        const QVariant& v = m_values.at(i);
+        if (v.isNull()) return Null;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long: return Whole;
+        case QMetaType::Double:
+        case QMetaType::Float: return Real;
+        // MariaDB gives a binary column's text (the date texts) as its bytes.
+        case QMetaType::QString:
+        case QMetaType::QByteArray: return Text;
+        default: return Other;
+        }
+    }
+    qint64 whole(int i) const override {
+        // The drivers' usual types read in place, not through QVariant's conversions.
+        const QVariant& v = m_values.at(i);
+        switch (v.typeId()) {
+        case QMetaType::Int: return *static_cast<const int*>(v.constData());
+        case QMetaType::LongLong: return *static_cast<const qlonglong*>(v.constData());
+        default: return v.toLongLong();
+        }
+    }
+    QByteArrayView utf8(int i) const override {
+        const QVariant& v = m_values.at(i);
+        QByteArray& text = m_texts[i];
+        if (!m_read.at(i)) {
+            m_read[i] = true;
+            if (v.typeId() == QMetaType::QByteArray) {
+                text = v.toByteArray();
+            } else if (v.typeId() == QMetaType::QString) {
+                // ASCII (dates, letters, most cells) copied into the column's
+                // own buffer, kept from row to row.
+                const QString& s = *static_cast<const QString*>(v.constData());
+                text.resize(s.size());
+                char* to = text.data();
+                qsizetype at = 0;
+                for (const QChar c : s) {
+                    if (c.unicode() >= 0x80) break;
+                    to[at++] = char(c.unicode());
+                }
+                if (at != s.size()) text = s.toUtf8();
+            } else {
+                text = v.toString().toUtf8();
+            }
+        }
+        return text;
+    }
+    QVariant value(int i) const override { return m_values.at(i); }
+
+private:
+    QVariantList m_values;
+    mutable QList<QByteArray> m_texts;
+    mutable QList<bool> m_read;  // m_texts[i] holds this row's value
+};
+
+// A row of PostgreSQL's driver read from libpq's result: each value's text
+// as the server sent it, no QVariant made of it. Values of other types, and
+// value(), through the driver.
+class PgRow final : public RawRow {
+public:
+    PgRow(const QSqlQuery& q, int columns) : m_q(q), m_columns(columns) {}
+    // False when the driver holds no libpq result for the row.
+    bool read() {
+        ++m_serial;
+        // A held result (more than a row) stays the query's to its end.
+        if (m_res && m_rows > 1) {
+            m_row = m_q.at();
+            return m_row >= 0 && m_row < m_rows;
+        }
+        const QVariant h = m_q.result()->handle();
+        m_res = nullptr;
+        for (const char* name : {"PGresult*", "pg_result*"})
+            if (qstrcmp(h.typeName(), name) == 0) m_res = *static_cast<PGresult* const*>(h.constData());
+        if (!m_res) return false;
+        // Forward only, the driver holds the current row alone.
+        const int n = PQntuples(m_res);
+        m_rows = n;
+        m_row = n == 1 ? 0 : m_q.at();
+        if (m_row < 0 || m_row >= n) return false;
+        if (m_types.isEmpty())
+            for (int i = 0; i < m_columns; ++i) m_types << PQftype(m_res, i);
+        return true;
+    }
+    Kind kind(int i) const override {
+        if (PQgetisnull(m_res, m_row, i)) return Null;
+        switch (m_types.at(i)) {
+        case 21:  // int2
+        case 23:  // int4
+        case 20:  // int8
+            if (!parsed(i, &m_whole)) return Other;
+            m_wholeSerial = m_serial;
+            m_wholeColumn = i;
+            return Whole;
+        case 25:    // text
+        case 1042:  // bpchar
+        case 1043:  // varchar
+            return Text;
+        default: return Other;
+        }
+    }
+    qint64 whole(int i) const override {
+        // kind() has just read it, as a caller asks.
+        if (m_wholeSerial == m_serial && m_wholeColumn == i) return m_whole;
+        qint64 v = 0;
+        return parsed(i, &v) ? v : m_q.value(i).toLongLong();
+    }
+    QByteArrayView utf8(int i) const override { return QByteArrayView(PQgetvalue(m_res, m_row, i), PQgetlength(m_res, m_row, i)); }
+    QVariant value(int i) const override { return m_q.value(i); }
+
+private:
+    // A whole number's text: an optional minus, 1 to 18 figures.
+    bool parsed(int i, qint64* out = nullptr) const {
+        const QByteArrayView t = utf8(i);
+        qsizetype at = !t.isEmpty() && t[0] == '-' ? 1 : 0;
+        if (t.size() == at || t.size() - at > 18) return false;
+        qint64 v = 0;
+        for (; at < t.size(); ++at) {
+            if (t[at] < '0' || t[at] > '9') return false;
+            v = v * 10 + (t[at] - '0');
+        }
+        if (out) *out = t[0] == '-' ? -v : v;
+        return true;
+    }
+    const QSqlQuery& m_q;
+    int m_columns;
+    QList<Oid> m_types;
+    PGresult* m_res = nullptr;
+    int m_rows = 0;
+    int m_row = 0;
+    qint64 m_serial = 0;  // rows read
+    // The whole number kind() read last: its row and column.
+    mutable qint64 m_whole = 0;
+    mutable qint64 m_wholeSerial = -1;
+    mutable int m_wholeColumn = -1;
+};
+
+// Each row of the query's result, as a RawRow: PostgreSQL's from libpq's
+// result, other engines' through the driver.
+void eachRawRow(QSqlQuery& q, const std::function<void(const RawRow&)>& row) {
+    const int columns = q.record().count();
+    QueryRow r(columns);
+    PgRow pg(q, columns);
+    const bool postgres = q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    while (q.next()) {
+        ++RowsRead;
+        if (postgres && pg.read()) {
+            row(pg);
+            continue;
+        }
+        r.read(q);
+        row(r);
+    }
 }
 
 RecordSet readAll(QSqlQuery& q, const QString& sql, const QStringList* only = nullptr) {
@@ -244,13 +417,14 @@ std::optional<DbFailure> ReconnectIfLost() {
 
 void LogReconnection(const QString& statement, const DbFailure& lost) { logLines(statement, lost); }
 
-QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& given) {
+namespace {
+QSqlQuery execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& given, bool held) {
     checkStorable(given);
     const QVariantList params = CheckWrite(sql, given);
     try {
         if (const std::optional<StoredPairCheck> pair = StoredPairOf(sql, params)) checkStoredPair(db, *pair);
         const qint64 start = KorvaneFunctions::SysClock().ticks();
-        QSqlQuery q = run(db, sql, params);
+        QSqlQuery q = run(db, sql, params, held);
         // The trace shows everything sent, not only what the runner reads.
         if (traceOn()) trace(KorvaneData::StatementText(sql, params), KorvaneFunctions::SysClock().ticks() - start);
         return q;
@@ -262,6 +436,9 @@ QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList&
         throw KorvaneFunctions::KvError(d.number, d.description);
     }
 }
+}  // namespace
+
+QSqlQuery ExecOn(const QSqlDatabase& db, const QString& sql, const QVariantList& given) { return execOn(db, sql, given, false); }
 
 }  // namespace KorvaneData
 
@@ -278,7 +455,10 @@ QString StatementText(const QString& sql, const QVariantList& params) {
 }
 
 namespace {
-RecordSet openReq(const QString& sql, const QVariantList& params, const QStringList* only) {
+// A statement whose rows are all read by `read`, re-run after a lost
+// connection, its failure told as every record set's. `held`: PostgreSQL's
+// result comes whole.
+void readReq(const QString& sql, const QVariantList& params, bool held, const std::function<void(QSqlQuery&)>& read) {
     KorvaneData::checkStorable(params);
     const QString statement = StatementText(sql, params);
     std::optional<DbFailure> lost;  // the lost connection the statement was re-run after
@@ -287,11 +467,11 @@ RecordSet openReq(const QString& sql, const QVariantList& params, const QStringL
         QSqlDatabase db = DBConnection();
         DbFailure failure{0, QString()};
         try {
-            QSqlQuery q = KorvaneData::run(db, sql, params);
-            RecordSet rs = KorvaneData::readAll(q, sql, only);
+            QSqlQuery q = KorvaneData::run(db, sql, params, held);
+            read(q);
             if (KorvaneData::traceOn()) KorvaneData::trace(statement, KorvaneFunctions::SysClock().ticks() - start);
             if (lost) KorvaneData::logLines(statement, *lost);
-            return rs;
+            return;
         } catch (const KorvaneData::QueryFailure& f) {
             if (reconnects < KorvaneData::MaxReconnects && !KorvaneData::InTransaction() && KorvaneData::CurrentDialect().isConnectionLost(f.error, db)) {
                 lost = KorvaneData::DbFailureOf(f.error);
@@ -306,6 +486,14 @@ RecordSet openReq(const QString& sql, const QVariantList& params, const QStringL
         }
         KorvaneData::sqlFailure(statement, failure);
     }
+}
+
+RecordSet openReq(const QString& sql, const QVariantList& params, const QStringList* only) {
+    RecordSet rs;
+    // PostgreSQL's rows come one by one: a set of a long list, held whole
+    // beside the set, would raise the list's memory at its peak.
+    readReq(sql, params, false, [&](QSqlQuery& q) { rs = KorvaneData::readAll(q, sql, only); });
+    return rs;
 }
 }  // namespace
 
@@ -434,12 +622,18 @@ QVariantList ListFromReq(const QString& sql, const QVariantList& params, const c
 QString GetInList(const QString& sql, const QVariantList& params, const char* where) {
     const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetInList", Propagate, {sql}, [&] {
-        RecordSet rs = OpenReq(sql, params);
-        QStringList values;
-        for (; !rs.Eof(); rs.MoveNext())
-            if (!rs.Field(0).isNull()) values << KorvaneData::sqlLiteral(rs.Field(0));
-        CloseRs(rs);
-        return values.isEmpty() ? QStringLiteral("NULL") : values.join(QLatin1Char(','));
+        // Tens of thousands of identifiers: each written from the row as
+        // read, no record set made of them.
+        QString values;
+        readReq(sql, params, true, [&](QSqlQuery& q) {
+            eachRawRow(q, [&](const RawRow& r) {
+                const RawRow::Kind k = r.kind(0);
+                if (k == RawRow::Null) return;
+                if (!values.isEmpty()) values += QLatin1Char(',');
+                values += k == RawRow::Whole ? QString::number(r.whole(0)) : KorvaneData::sqlLiteral(r.value(0));
+            });
+        });
+        return values.isEmpty() ? QStringLiteral("NULL") : values;
     });
 }
 
@@ -460,138 +654,6 @@ void ForEachRowWhile(const QString& sql, const QVariantList& params, const std::
 
 namespace {
 
-// A row of the driver's query, its values read once.
-class QueryRow final : public RawRow {
-public:
-    explicit QueryRow(int columns) : m_values(columns), m_texts(columns), m_read(columns) {}
-    void read(const QSqlQuery& q) {
-        for (qsizetype i = 0; i < m_values.size(); ++i) {
-            m_values[i] = q.value(int(i));
-            m_read[i] = false;
-        }
-    }
-    Kind kind(int i) const override {
-        const QVariant& v = m_values.at(i);
-        if (v.isNull()) return Null;
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long: return Whole;
-        case QMetaType::Double:
-        case QMetaType::Float: return Real;
-        // MariaDB gives a binary column's text (the date texts) as its bytes.
-        case QMetaType::QString:
-        case QMetaType::QByteArray: return Text;
-        default: return Other;
-        }
-    }
-    qint64 whole(int i) const override {
-        // The drivers' usual types read in place, not through QVariant's conversions.
-        const QVariant& v = m_values.at(i);
-        switch (v.typeId()) {
-        case QMetaType::Int: return *static_cast<const int*>(v.constData());
-        case QMetaType::LongLong: return *static_cast<const qlonglong*>(v.constData());
-        default: return v.toLongLong();
-        }
-    }
-    QByteArrayView utf8(int i) const override {
-        const QVariant& v = m_values.at(i);
-        QByteArray& text = m_texts[i];
-        if (!m_read.at(i)) {
-            m_read[i] = true;
-            if (v.typeId() == QMetaType::QByteArray) {
-                text = v.toByteArray();
-            } else if (v.typeId() == QMetaType::QString) {
-                // ASCII (dates, letters, most cells) copied into the column's
-                // own buffer, kept from row to row.
-                const QString& s = *static_cast<const QString*>(v.constData());
-                text.resize(s.size());
-                char* to = text.data();
-                qsizetype at = 0;
-                for (const QChar c : s) {
-                    if (c.unicode() >= 0x80) break;
-                    to[at++] = char(c.unicode());
-                }
-                if (at != s.size()) text = s.toUtf8();
-            } else {
-                text = v.toString().toUtf8();
-            }
-        }
-        return text;
-    }
-    QVariant value(int i) const override { return m_values.at(i); }
-
-private:
-    QVariantList m_values;
-    mutable QList<QByteArray> m_texts;
-    mutable QList<bool> m_read;  // m_texts[i] holds this row's value
-};
-
-// A row of PostgreSQL's driver read from libpq's result: each value's text
-// as the server sent it, no QVariant made of it. Values of other types, and
-// value(), through the driver.
-class PgRow final : public RawRow {
-public:
-    PgRow(const QSqlQuery& q, int columns) : m_q(q), m_columns(columns) {}
-    // False when the driver holds no libpq result for the row.
-    bool read() {
-        const QVariant h = m_q.result()->handle();
-        m_res = nullptr;
-        for (const char* name : {"PGresult*", "pg_result*"})
-            if (qstrcmp(h.typeName(), name) == 0) m_res = *static_cast<PGresult* const*>(h.constData());
-        if (!m_res) return false;
-        // Forward only, the driver holds the current row alone.
-        const int n = PQntuples(m_res);
-        m_row = n == 1 ? 0 : m_q.at();
-        if (m_row < 0 || m_row >= n) return false;
-        if (m_types.isEmpty())
-            for (int i = 0; i < m_columns; ++i) m_types << PQftype(m_res, i);
-        return true;
-    }
-    Kind kind(int i) const override {
-        if (PQgetisnull(m_res, m_row, i)) return Null;
-        switch (m_types.at(i)) {
-        case 21:  // int2
-        case 23:  // int4
-        case 20:  // int8
-            return parsed(i) ? Whole : Other;
-        case 25:    // text
-        case 1042:  // bpchar
-        case 1043:  // varchar
-            return Text;
-        default: return Other;
-        }
-    }
-    qint64 whole(int i) const override {
-        qint64 v = 0;
-        return parsed(i, &v) ? v : m_q.value(i).toLongLong();
-    }
-    QByteArrayView utf8(int i) const override { return QByteArrayView(PQgetvalue(m_res, m_row, i), PQgetlength(m_res, m_row, i)); }
-    QVariant value(int i) const override { return m_q.value(i); }
-
-private:
-    // A whole number's text: an optional minus, 1 to 18 figures.
-    bool parsed(int i, qint64* out = nullptr) const {
-        const QByteArrayView t = utf8(i);
-        qsizetype at = !t.isEmpty() && t[0] == '-' ? 1 : 0;
-        if (t.size() == at || t.size() - at > 18) return false;
-        qint64 v = 0;
-        for (; at < t.size(); ++at) {
-            if (t[at] < '0' || t[at] > '9') return false;
-            v = v * 10 + (t[at] - '0');
-        }
-        if (out) *out = t[0] == '-' ? -v : v;
-        return true;
-    }
-    const QSqlQuery& m_q;
-    int m_columns;
-    QList<Oid> m_types;
-    PGresult* m_res = nullptr;
-    int m_row = 0;
-};
 
 // A row of SQLite's own statement.
 class SqliteRow final : public RawRow {
@@ -701,25 +763,13 @@ bool forEachSqliteRow(const QSqlDatabase& db, const QString& sql, const QVariant
 
 }  // namespace
 
-void ForEachRawRow(const QString& sql, const QVariantList& given, const std::function<void(const RawRow&)>& row) {
+void ForEachRawRow(const QString& sql, const QVariantList& given, const std::function<void(const RawRow&)>& row, RawRows rows) {
     checkStorable(given);
     const QVariantList params = CheckWrite(sql, given);
     const QSqlDatabase db = DBConnection();
     if (forEachSqliteRow(db, sql, params, row)) return;
-    QSqlQuery q = ExecOn(db, sql, params);
-    const int columns = q.record().count();
-    QueryRow r(columns);
-    PgRow pg(q, columns);
-    const bool postgres = db.driverName() == QLatin1String("QPSQL");
-    while (q.next()) {
-        ++RowsRead;
-        if (postgres && pg.read()) {
-            row(pg);
-            continue;
-        }
-        r.read(q);
-        row(r);
-    }
+    QSqlQuery q = execOn(db, sql, params, rows == RawRows::Held);
+    eachRawRow(q, row);
 }
 
 namespace {
@@ -755,6 +805,11 @@ void ForEachIdSlice(const QList<qint32>& ids, const QString& sql, const QVariant
 void ForEachIdSliceRow(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
                        const std::function<void(const QSqlQuery&)>& row) {
     for (const QString& text : sliceStatements(ids, sql)) ForEachRow(text, params, row);
+}
+
+void ForEachIdSliceRawRow(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
+                          const std::function<void(const RawRow&)>& row) {
+    for (const QString& text : sliceStatements(ids, sql)) ForEachRawRow(text, params, row, RawRows::Held);
 }
 
 }  // namespace KorvaneData

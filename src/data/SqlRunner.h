@@ -115,7 +115,16 @@ public:
 };
 // ForEachRow's rows, each read as a RawRow: for a file written from a
 // hundred thousand rows, whose values need no QVariant on their way.
-void ForEachRawRow(const QString& sql, const QVariantList& params, const std::function<void(const RawRow&)>& row);
+// Streamed: PostgreSQL's rows come one by one, in bounded memory. Held: its
+// whole result comes at once (a few columns of tens of thousands of rows),
+// which spares the driver a copy of each row.
+enum class RawRows { Streamed, Held };
+void ForEachRawRow(const QString& sql, const QVariantList& params, const std::function<void(const RawRow&)>& row,
+                   RawRows rows = RawRows::Streamed);
+// ForEachIdSliceRow's slices, each row read as a RawRow, each slice's result
+// held at once.
+void ForEachIdSliceRawRow(const QList<qint32>& ids, const QString& sql, const QVariantList& params,
+                          const std::function<void(const RawRow&)>& row);
 
 // The statement as the box, the log and the trace show it: the text, then
 // the bound values.

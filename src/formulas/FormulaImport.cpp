@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace Formulas {
 
@@ -229,18 +230,27 @@ void ImportFormules::Ajouter(QList<AllixFormule> lues) {
     const QString pourcent = KorvaneData::CurrentDialect().kind() == KorvaneData::DbKind::MySQL
                                  ? QStringLiteral("CAST(pourcentmp AS CHAR)")
                                  : QStringLiteral("pourcentmp");
-    KorvaneData::ForEachIdSliceRow(ids,
-                                   QStringLiteral("SELECT idformulecompo, idmp, ") + pourcent +
-                                       QStringLiteral(" FROM formule_mp WHERE idformulecompo IN (%IDS%) "
-                                                      "ORDER BY idformulecompo, idformulemp;"),
-                                   {}, [&](const QSqlQuery& q) {
-                                       const qint32 compo = q.value(0).toInt();
-                                       if (!lignes || compo != courante) {
-                                           courante = compo;
-                                           lignes = &actuelles[formuleDe.value(compo)];
-                                       }
-                                       lignes->append(std::pair{q.value(1).toInt(), KorvaneFunctions::CSng(KorvaneFunctions::DoubleOf(q.value(2)))});
-                                   });
+    using KorvaneData::RawRow;
+    // A whole number read in place; any other value as the driver gives it.
+    const auto whole = [](const RawRow& r, int i) {
+        if (r.kind(i) == RawRow::Whole) {
+            const qint64 v = r.whole(i);
+            if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()) return qint32(v);
+        }
+        return r.value(i).toInt();
+    };
+    KorvaneData::ForEachIdSliceRawRow(ids,
+                                      QStringLiteral("SELECT idformulecompo, idmp, ") + pourcent +
+                                          QStringLiteral(" FROM formule_mp WHERE idformulecompo IN (%IDS%) "
+                                                         "ORDER BY idformulecompo, idformulemp;"),
+                                      {}, [&](const RawRow& r) {
+                                          const qint32 compo = whole(r, 0);
+                                          if (!lignes || compo != courante) {
+                                              courante = compo;
+                                              lignes = &actuelles[formuleDe.value(compo)];
+                                          }
+                                          lignes->append(std::pair{whole(r, 1), KorvaneFunctions::CSng(KorvaneFunctions::DoubleOf(r.value(2)))});
+                                      });
     for (FormuleImport& f : formules)
         if (f.idformule != 0) f.corresp = noms.value(f.idformule);
     m_actuelles = &actuelles;

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <limits>
 #include <optional>
 
 namespace Trace {
@@ -607,17 +608,28 @@ void TraceExplorer::addProductGroups(qint32 idclient) {
     // sends them, none kept but their number.
     QList<qint32> direct;
     QList<std::pair<QString, QList<qint32>>> groups;
-    KorvaneData::ForEachRow(
+    // A name is made a text only when its bytes change: thousands of lines share it.
+    using KorvaneData::RawRow;
+    QByteArray lastName;
+    KorvaneData::ForEachRawRow(
         QStringLiteral("SELECT commande_produit.idproduit, commande_produit.nomproduit FROM commande_produit INNER JOIN commande "
                        "ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;"),
-        {idclient}, [&](const QSqlQuery& q) {
-            const QVariant v = q.value(1);
-            if (!v.isNull()) {
-                QString name = KorvaneData::ValueText(v);
-                if (groups.isEmpty() || name != groups.last().first) groups.append({std::move(name), {}});
+        {idclient}, [&](const RawRow& r) {
+            const RawRow::Kind k = r.kind(1);
+            if (k != RawRow::Null) {
+                const bool text = k == RawRow::Text;
+                if (groups.isEmpty() || !text || r.utf8(1) != lastName) {
+                    QString name = text ? QString::fromUtf8(r.utf8(1)) : KorvaneData::ValueText(r.value(1));
+                    lastName = text ? r.utf8(1).toByteArray() : name.toUtf8();
+                    if (groups.isEmpty() || name != groups.last().first) groups.append({std::move(name), {}});
+                }
             }
-            (groups.isEmpty() ? direct : groups.last().second) << KorvaneFunctions::CLng(q.value(0));
-        });
+            const qint64 id = r.kind(0) == RawRow::Whole ? r.whole(0) : qint64(std::numeric_limits<qint32>::min()) - 1;
+            (groups.isEmpty() ? direct : groups.last().second)
+                << (id >= std::numeric_limits<qint32>::min() && id <= std::numeric_limits<qint32>::max() ? qint32(id)
+                                                                                                       : KorvaneFunctions::CLng(r.value(0)));
+        },
+        KorvaneData::RawRows::Held);
     const int traced = tracedNode;
     if (!direct.isEmpty()) addLines(traced, direct);
     QList<int> nodes;

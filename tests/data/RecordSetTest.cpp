@@ -240,6 +240,23 @@ TEST_P(RecordSetTest, InListSkipsNulls) {
     EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE idstockserie IN (" + list + ")"), 2);
 }
 
+// GetInList writes each value as the statement would bind it: whole numbers
+// in full (a negative, one beyond a double's exact range), texts quoted, a
+// statement's literal list of them given back as read.
+TEST_P(RecordSetTest, InListWritesEachValueExactly) {
+    insertRow("mp", {{"idmp", 1}, {"nommp", "l'orge"}, {"quantitemp", -5}});
+    insertRow("mp", {{"idmp", 2}, {"nommp", "b"}, {"quantitemp", Q_INT64_C(9007199254740993)}});
+    insertRow("mp", {{"idmp", 3}, {"nommp", ""}, {"quantitemp", 0}});
+    const QString list = GetInList("SELECT quantitemp FROM mp ORDER BY idmp");
+    EXPECT_EQ(list, "-5,9007199254740993,0");
+    EXPECT_EQ(GetCount("SELECT COUNT(*) FROM mp WHERE quantitemp IN (" + list + ")"), 3);
+    EXPECT_EQ(GetInList("SELECT nommp FROM mp ORDER BY idmp"),
+              dialect().quoteText("l'orge") + "," + dialect().quoteText("b") + "," + dialect().quoteText(""));
+    EXPECT_EQ(GetInList("SELECT idmp FROM mp WHERE idmp IN (" + GetInList("SELECT idmp FROM mp WHERE idmp > 1 ORDER BY idmp") +
+                        ") ORDER BY idmp"),
+              "2,3");
+}
+
 // CloseRs on a record set that is not open fails under its own name.
 TEST_P(RecordSetTest, CloseRsOnClosedRecordSetFails) {
     RecordSet rs;

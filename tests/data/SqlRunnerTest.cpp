@@ -260,35 +260,93 @@ TEST_P(SqlRunnerTest, RawRowsAreTheDriversRows) {
     QList<QVariantList> expected;
     ForEachRow(sql, params, [&](const QSqlQuery& q) { expected << QVariantList{q.value(0), q.value(1), q.value(2), q.value(3)}; });
     ASSERT_EQ(expected.size(), 2);
-    const qint64 statements = StatementCount, rows = RowsRead;
-    QList<QVariantList> read;
-    ForEachRawRow(sql, params, [&](const RawRow& r) {
+    // PostgreSQL's rows one by one or its whole result at once: the same rows.
+    for (const RawRows mode : {RawRows::Streamed, RawRows::Held}) {
+        SCOPED_TRACE(int(mode));
+        const qint64 statements = StatementCount, rows = RowsRead;
+        QList<QVariantList> read;
+        ForEachRawRow(sql, params, [&](const RawRow& r) {
+            QVariantList row;
+            for (int i = 0; i < 4; ++i) {
+                const QVariant v = r.value(i);
+                row << v;
+                SCOPED_TRACE(i);
+                switch (r.kind(i)) {
+                case RawRow::Null: EXPECT_TRUE(v.isNull()); break;
+                case RawRow::Whole: EXPECT_EQ(r.whole(i), v.toLongLong()); break;
+                case RawRow::Text: EXPECT_EQ(QString::fromUtf8(r.utf8(i)), v.toString()); break;
+                default: ADD_FAILURE() << "kind " << r.kind(i);
+                }
+            }
+            read << row;
+        }, mode);
+        EXPECT_EQ(StatementCount, statements + 1);
+        EXPECT_EQ(RowsRead, rows + 2);
+        ASSERT_EQ(read.size(), expected.size());
+        for (qsizetype r = 0; r < read.size(); ++r)
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(read[r][i].isNull(), expected[r][i].isNull()) << r << "," << i;
+                EXPECT_EQ(read[r][i].toString(), expected[r][i].toString()) << r << "," << i;
+            }
+        EXPECT_EQ(read[0][1].toString(), name);
+        EXPECT_TRUE(read[0][3].isNull());
+        EXPECT_EQ(read[1][2].toLongLong(), 2147483647);
+        EXPECT_THROW(ForEachRawRow("SELECT nocolumn FROM mp", {}, [](const RawRow&) {}, mode), KorvaneFunctions::KvError);
+    }
+}
+
+// A record set holds the driver's values row after row, whether a value
+// repeats the row before's (a name, a number, a NULL, an empty text after a
+// NULL and the reverse) or not; a field set in one row leaves the row before,
+// which held the same value, as it was read.
+TEST_P(SqlRunnerTest, RecordSetRowsAreTheDriversRowsWhenValuesRepeat) {
+    const QString name = QString::fromUtf8("Blé « œuvre »");
+    // idmp, nommp, quantitesac, idstockserie, densite, prix ("-" read as NULL)
+    const QList<QVariantList> rows{
+        {911, name, 12, QVariant(), 1.5, QVariant()},
+        {912, name, 12, QVariant(), 1.5, ""},
+        {913, name, 13, 77, 1.25, ""},
+        {914, "", 13, 77, 1.25, QVariant()},
+        {915, "", 2147483647, QVariant(), 1.25, "prix ?"},
+        {916, name.left(3), 2147483647, 78, 0, "prix ?"},
+    };
+    for (const QVariantList& r : rows)
+        Execute("INSERT INTO mp (idmp, nommp, quantitesac, idstockserie, densite, prix) VALUES (?, ?, ?, ?, ?, ?)",
+                {r[0], r[1], r[2], r[3], r[4], r[5].isNull() ? QVariant("-") : r[5]});
+    const QString sql =
+        "SELECT idmp, nommp, quantitesac, idstockserie, densite, NULLIF(prix, '-') AS prix FROM mp WHERE idmp >= ? ORDER BY idmp";
+    QList<QVariantList> expected;
+    ForEachRow(sql, {911}, [&](const QSqlQuery& q) {
         QVariantList row;
-        for (int i = 0; i < 4; ++i) {
-            const QVariant v = r.value(i);
-            row << v;
-            SCOPED_TRACE(i);
-            switch (r.kind(i)) {
-            case RawRow::Null: EXPECT_TRUE(v.isNull()); break;
-            case RawRow::Whole: EXPECT_EQ(r.whole(i), v.toLongLong()); break;
-            case RawRow::Text: EXPECT_EQ(QString::fromUtf8(r.utf8(i)), v.toString()); break;
-            default: ADD_FAILURE() << "kind " << r.kind(i);
+        for (int i = 0; i < 6; ++i) row << q.value(i);
+        expected << row;
+    });
+    ASSERT_EQ(expected.size(), rows.size());
+    RecordSet rs = OpenReq(sql, {911});
+    ASSERT_EQ(rs.RecordCount(), rows.size());
+    for (qsizetype r = 0; r < expected.size(); ++r, rs.MoveNext())
+        for (int i = 0; i < 6; ++i) {
+            const QVariant v = rs.Field(i);
+            EXPECT_EQ(v.isNull(), expected[r][i].isNull()) << r << "," << i;
+            EXPECT_EQ(v.typeId(), expected[r][i].typeId()) << r << "," << i;
+            EXPECT_EQ(v, expected[r][i]) << r << "," << i;
+            EXPECT_EQ(v.isNull(), rows[r][i].isNull()) << r << "," << i;
+            if (!v.isNull() && i != 4) {
+                EXPECT_EQ(v.toString(), rows[r][i].toString()) << r << "," << i;
             }
         }
-        read << row;
-    });
-    EXPECT_EQ(StatementCount, statements + 1);
-    EXPECT_EQ(RowsRead, rows + 2);
-    ASSERT_EQ(read.size(), expected.size());
-    for (qsizetype r = 0; r < read.size(); ++r)
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(read[r][i].isNull(), expected[r][i].isNull()) << r << "," << i;
-            EXPECT_EQ(read[r][i].toString(), expected[r][i].toString()) << r << "," << i;
-        }
-    EXPECT_EQ(read[0][1].toString(), name);
-    EXPECT_TRUE(read[0][3].isNull());
-    EXPECT_EQ(read[1][2].toLongLong(), 2147483647);
-    EXPECT_THROW(ForEachRawRow("SELECT nocolumn FROM mp", {}, [](const RawRow&) {}), KorvaneFunctions::KvError);
+    rs.MoveFirst();
+    rs.MoveNext();
+    rs.SetField("nommp", "Orge");
+    rs.SetField("quantitesac", 40);
+    rs.MoveFirst();
+    EXPECT_EQ(rs.Field("nommp").toString(), name);
+    EXPECT_EQ(rs.Field("quantitesac").toInt(), 12);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Field("nommp").toString(), "Orge");
+    rs.MoveNext();
+    EXPECT_EQ(rs.Field("nommp").toString(), name);
+    CloseRs(rs);
 }
 
 QV_DB_TEST_SUITE(SqlRunnerTest);

@@ -454,6 +454,24 @@ TEST_P(TraceLinksTest, LookUpsKeptForOneExpansion) {
     KorvaneData::CloseRs(rs);
 }
 
+// A client's lines by product: a group per name as the engine orders them,
+// a name of several bytes per letter compared whole (a name that only
+// begins as another is a group of its own).
+TEST_P(TraceLinksTest, LinesGroupedByTheirNames) {
+    const struct {
+        int id;
+        const char* name;
+        const char* delivered;
+    } lines[] = {{37, "Bœuf", "202401010000"}, {38, "Bœuf", "202401020000"}, {39, "Bœufs", "202401030000"}};
+    for (const auto& l : lines)
+        insertRow("commande_produit", {{"idproduit", l.id}, {"idcommande", 30}, {"nomproduit", QString::fromUtf8(l.name)},
+                                       {"quantitecommandee", 100}, {"datelivraison", l.delivered}});
+    TraceExplorer x;
+    const int root = follow(x, "client#7", "produitsformule");
+    EXPECT_EQ(children(x, root), QString::fromUtf8("[Bœuf] commande_produit#37 commande_produit#38 [Bœufs] commande_produit#39 "
+                                                   "[Porc croissance] commande_produit#31 [Truie] commande_produit#35 commande_produit#33"));
+}
+
 QV_DB_TEST_SUITE(TraceLinksTest);
 
 }  // namespace
