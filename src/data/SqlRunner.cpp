@@ -11,6 +11,7 @@
 #include "data/DialectShared.h"
 #include "data/LockCheck.h"
 #include "data/RecordSetData.h"
+#include "data/SqlTokens.h"
 #include "data/Transaction.h"
 #include "base/AppState.h"
 #include "base/Compat.h"
@@ -70,6 +71,74 @@ void checkStorable(const QVariantList& params) {
     }
 }
 
+QString sqlLiteral(const QVariant& v);
+
+bool isWhole(const QVariant& v) {
+    if (v.isNull()) return false;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: return true;
+    default: return false;
+    }
+}
+
+// The statement with its values written in when they are all whole numbers,
+// for a server: one round trip, where the drivers' prepared statement takes
+// three (prepare, execute, release) and a window's first opening runs each
+// statement once. A number's decimal text cannot change what the statement
+// does. Empty, the values left to the driver to bind, when one is of
+// another kind (a text, a date, a real, NULL), on SQLite (no round trip, and
+// its statement cache), or when the statement holds what its marks could
+// hide in (a comment, a backslash, PostgreSQL's dollar quotes).
+QString withWholeNumbers(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+    const bool postgres = db.driverName() == QLatin1String("QPSQL");
+    if (!postgres && db.driverName() != QLatin1String("QMYSQL")) return QString();
+    for (const QVariant& p : params)
+        if (!isWhole(p)) return QString();
+    for (const char* hiding : {"\\", "--", "/*", "#", "$"})
+        if (sql.contains(QLatin1String(hiding))) return QString();
+    QList<qsizetype> marks;
+    bool columns = false;  // between a SELECT and its FROM
+    for (const sql::Token& t : sql::Tokens(sql)) {
+        if (sql::Is(t, "SELECT")) columns = true;
+        else if (sql::Is(t, "FROM")) columns = false;
+        // MariaDB types a value's column from the bound value's type (an
+        // integer plus a bound one reads as a real): such a statement stays bound.
+        else if (t.kind == sql::Token::Mark && columns && !postgres) return QString();
+        if (t.kind == sql::Token::Mark) marks << t.text.data() - sql.constData();
+    }
+    if (marks.size() != params.size()) return QString();
+    // A number joined to a word or a minus could read as another token
+    // ("--1" a comment, E'1' an escaped text): such a statement stays bound.
+    const auto joins = [&](qsizetype at, bool before) {
+        if (at < 0 || at >= sql.size()) return false;
+        const QChar c = sql.at(at);
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || (before && c == QLatin1Char('-'));
+    };
+    for (const qsizetype at : std::as_const(marks))
+        if (joins(at - 1, true) || joins(at + 1, false)) return QString();
+    QString text;
+    text.reserve(sql.size() + 12 * params.size());
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        text += QStringView(sql).mid(from, marks.at(i) - from);
+        // PostgreSQL: a quoted number takes the type the statement gives its
+        // place, as a bound value does (a text column compared with it, a
+        // value read back as the driver reads a bound one).
+        const QString number = sqlLiteral(params.at(i));
+        text += postgres ? QLatin1Char('\'') + number + QLatin1Char('\'') : number;
+        from = marks.at(i) + 1;
+    }
+    text += QStringView(sql).mid(from);
+    return text;
+}
+
 // `held`: PostgreSQL's driver receives the whole result at once, not row by
 // row; its row-by-row mode copies each row into a result of its own, most of
 // what a row cost. Other engines' drivers are left forward only.
@@ -83,6 +152,8 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& pa
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);
+    } else if (const QString text = withWholeNumbers(db, sql, params); !text.isEmpty()) {
+        ok = q.exec(text);
     } else {
         ok = q.prepare(sql);
         if (ok) {

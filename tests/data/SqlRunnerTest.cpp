@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlError>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -347,6 +349,128 @@ TEST_P(SqlRunnerTest, RecordSetRowsAreTheDriversRowsWhenValuesRepeat) {
     rs.MoveNext();
     EXPECT_EQ(rs.Field("nommp").toString(), name);
     CloseRs(rs);
+}
+
+// What the driver's prepared statement reads, the values bound one by one,
+// as the runner sent every statement with values before.
+QList<QVariantList> preparedRows(const QString& sql, const QVariantList& params) {
+    QSqlQuery q(DBConnection());
+    q.setForwardOnly(true);
+    EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+    for (const QVariant& p : params) q.addBindValue(p);
+    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i) row << q.value(i);
+        rows << row;
+    }
+    return rows;
+}
+
+// A server's count of the statements it prepared for this session.
+qint64 serverPrepares(qvtest::DbKind kind) {
+    if (kind != qvtest::DbKind::MariaDB) return 0;
+    QSqlQuery q(DBConnection());
+    EXPECT_TRUE(q.exec("SHOW SESSION STATUS LIKE 'Com_stmt_prepare'") && q.next()) << q.lastError().text().toStdString();
+    return q.value(1).toLongLong();
+}
+
+// A statement whose values are all whole numbers goes to a server as one
+// text with the numbers written in (quoted on PostgreSQL, where a number
+// then takes its place's type as a bound one does); texts, reals and NULLs
+// stay bound, and so does everything on SQLite. Either way the rows are the
+// driver's prepared statement's, value for value and type for type, over the
+// schema's column types and what expressions make of them; a mark inside a
+// quoted text is no value's place.
+TEST_P(SqlRunnerTest, WholeNumbersWrittenInReadAsBoundOnes) {
+    insertRow("mp", {{"idmp", 901}, {"nommp", "Blé ?"}, {"dlc", "0"}, {"quantitesac", 25}, {"prix", "12"}, {"densite", 0.785},
+                     {"idfabricant", 3}, {"idstockserie", QVariant()}, {"quantitemp", 9007199254740991LL}, {"idformulefab", 4}});
+    insertRow("mp", {{"idmp", 902}, {"nommp", "l'orge"}, {"prix", "prix ?"}, {"densite", 1.5}, {"quantitemp", -120},
+                     {"idstockserie", 6}});
+    insertRow("client", {{"idclient", 501}, {"nomclient", "Ferme"}, {"echeancepaiement", 30}, {"commentaire", "Livrer « tôt »"}});
+    insertRow("client", {{"idclient", 502}, {"nomclient", "Gaec"}, {"echeancepaiement", QVariant()}});
+    const bool server = kind() != qvtest::DbKind::SQLite;
+    const bool postgres = kind() == qvtest::DbKind::PostgreSQL;
+    const QString cols = "SELECT idmp, nommp, dlc, quantitesac, prix, densite, idfabricant, idstockserie, quantitemp, idformulefab FROM mp";
+    const QString when = kind() == qvtest::DbKind::MariaDB ? "CAST('2026-12-18 10:11:12' AS DATETIME)" : "CAST('2026-12-18 10:11:12' AS TIMESTAMP)";
+    const QString dates = kind() == qvtest::DbKind::SQLite ? "'2026-12-18', '2026-12-18 10:11:12'"
+                                                           : "CAST('2026-12-18' AS DATE), " + when;
+    const struct {
+        QString sql;
+        QVariantList params;
+        QString written;  // what a server is sent; empty: the values bound
+    } cases[] = {
+        {cols + " WHERE idmp >= ? AND idmp <= ? ORDER BY idmp", {901, 902},
+         cols + (postgres ? " WHERE idmp >= '901' AND idmp <= '902' ORDER BY idmp" : " WHERE idmp >= 901 AND idmp <= 902 ORDER BY idmp")},
+        {"SELECT idclient, echeancepaiement, commentaire, nomclient FROM client WHERE idclient IN (?, ?) ORDER BY idclient",
+         {501, qint64(502)},
+         postgres ? "SELECT idclient, echeancepaiement, commentaire, nomclient FROM client WHERE idclient IN ('501', '502') ORDER BY idclient"
+                  : "SELECT idclient, echeancepaiement, commentaire, nomclient FROM client WHERE idclient IN (501, 502) ORDER BY idclient"},
+        {"SELECT COUNT(*), SUM(quantitemp), SUM(densite), MAX(nommp), MIN(idstockserie), SUM(quantitesac), MAX(densite) FROM mp WHERE idmp > ?",
+         {900},
+         "SELECT COUNT(*), SUM(quantitemp), SUM(densite), MAX(nommp), MIN(idstockserie), SUM(quantitesac), MAX(densite) FROM mp WHERE idmp > " +
+             QString(postgres ? "'900'" : "900")},
+        // A number against a text column: compared as the bound one is.
+        {"SELECT idmp FROM mp WHERE prix = ? ORDER BY idmp", {12},
+         postgres ? "SELECT idmp FROM mp WHERE prix = '12' ORDER BY idmp" : "SELECT idmp FROM mp WHERE prix = 12 ORDER BY idmp"},
+        // Numbers in the select list and in arithmetic: bound on MariaDB,
+        // which types the column from the bound value (a real).
+        {"SELECT quantitesac + ?, densite * ?, quantitemp - ? FROM mp WHERE idmp = ?", {1, 2, -3, 901},
+         postgres ? "SELECT quantitesac + '1', densite * '2', quantitemp - '-3' FROM mp WHERE idmp = '901'" : ""},
+        // In a subquery's condition, the number types no column.
+        {"SELECT idmp, (SELECT COUNT(*) FROM client WHERE idclient > ?) FROM mp WHERE idmp = ?", {500, 902},
+         postgres ? "SELECT idmp, (SELECT COUNT(*) FROM client WHERE idclient > '500') FROM mp WHERE idmp = '902'"
+                  : "SELECT idmp, (SELECT COUNT(*) FROM client WHERE idclient > 500) FROM mp WHERE idmp = 902"},
+        {"SELECT " + dates + ", NULL FROM mp WHERE idmp = ?", {901},
+         "SELECT " + dates + ", NULL FROM mp WHERE idmp = " + (postgres ? "'901'" : "901")},
+        // Marks inside quoted texts and names are no values' places.
+        {"SELECT idmp, '?', 'l''a ?', nommp AS \"q?\" FROM mp WHERE nommp <> '?' AND idmp = ? AND prix <> 'x?y'", {901},
+         "SELECT idmp, '?', 'l''a ?', nommp AS \"q?\" FROM mp WHERE nommp <> '?' AND idmp = " + QString(postgres ? "'901'" : "901") +
+             " AND prix <> 'x?y'"},
+        // A text, a real or NULL among the values: all bound.
+        {"SELECT idmp FROM mp WHERE nommp = ? AND idmp = ?", {"l'orge", 902}, ""},
+        {"SELECT idmp FROM mp WHERE densite > ? AND idmp >= ?", {1.0, 901}, ""},
+        {"SELECT idmp FROM mp WHERE idmp = ? OR idformulefab = ?", {901, QVariant(QMetaType(QMetaType::Int))}, ""},
+        // A comment could hide a mark, a minus before a negative number
+        // would make one: bound.
+        {"SELECT idmp FROM mp WHERE idmp = ? -- l'orge\n", {902}, ""},
+        {"SELECT idmp, quantitemp -? FROM mp WHERE idmp = ?", {-3, 901}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        const QList<QVariantList> expected = preparedRows(c.sql, c.params);
+        ASSERT_FALSE(expected.isEmpty());
+        const qint64 statements = StatementCount, prepares = serverPrepares(kind());
+        QList<QVariantList> read;
+        QString sent;
+        ForEachRow(c.sql, c.params, [&](const QSqlQuery& q) {
+            sent = q.executedQuery();
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i) row << q.value(i);
+            read << row;
+        });
+        EXPECT_EQ(StatementCount, statements + 1);
+        const bool written = server && !c.written.isEmpty();
+        EXPECT_EQ(sent, written ? c.written : c.sql);
+        EXPECT_EQ(serverPrepares(kind()) - prepares, written ? 0 : (kind() == qvtest::DbKind::MariaDB ? 1 : 0));
+        ASSERT_EQ(read.size(), expected.size());
+        for (qsizetype r = 0; r < read.size(); ++r) {
+            ASSERT_EQ(read[r].size(), expected[r].size());
+            for (qsizetype i = 0; i < read[r].size(); ++i) {
+                SCOPED_TRACE(QString("row %1, column %2: %3 / %4").arg(r).arg(i).arg(read[r][i].toString(), expected[r][i].toString()).toStdString());
+                // MariaDB's driver reads a SMALLINT as a short from a prepared
+                // statement and as an int from a text one, as from every
+                // statement without values: the readers take both alike.
+                if (kind() == qvtest::DbKind::MariaDB && expected[r][i].typeId() == QMetaType::Short)
+                    EXPECT_EQ(read[r][i].typeId(), QMetaType::Int);
+                else
+                    EXPECT_EQ(read[r][i].metaType(), expected[r][i].metaType());
+                EXPECT_EQ(read[r][i].isNull(), expected[r][i].isNull());
+                EXPECT_EQ(read[r][i], expected[r][i]);
+            }
+        }
+    }
 }
 
 QV_DB_TEST_SUITE(SqlRunnerTest);
