@@ -434,12 +434,17 @@ QVariantList ListFromReq(const QString& sql, const QVariantList& params, const c
 QString GetInList(const QString& sql, const QVariantList& params, const char* where) {
     const lockcheck::Caller caller(where);
     return Trap("KorvaneData.GetInList", Propagate, {sql}, [&] {
-        RecordSet rs = OpenReq(sql, params);
-        QStringList values;
-        for (; !rs.Eof(); rs.MoveNext())
-            if (!rs.Field(0).isNull()) values << KorvaneData::sqlLiteral(rs.Field(0));
-        CloseRs(rs);
-        return values.isEmpty() ? QStringLiteral("NULL") : values.join(QLatin1Char(','));
+        // Thousands of identifiers for a trace step: read as the engine holds
+        // them, a whole number written straight into the list.
+        QString values;
+        ForEachRawRow(sql, params, [&values](const RawRow& r) {
+            const RawRow::Kind kind = r.kind(0);
+            if (kind == RawRow::Null) return;
+            if (!values.isEmpty()) values += QLatin1Char(',');
+            if (kind == RawRow::Whole) values += QString::number(r.whole(0));
+            else values += KorvaneData::sqlLiteral(r.value(0));
+        });
+        return values.isEmpty() ? QStringLiteral("NULL") : values;
     });
 }
 
@@ -667,7 +672,7 @@ struct StatementFinalizer {
 // The rows through SQLite's own statement; false, nothing run, when the
 // statement is left to the driver.
 bool forEachSqliteRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
-                      const std::function<void(const RawRow&)>& row) {
+                      const std::function<bool(const RawRow&)>& row) {
     sqlite3* h = dialects::driverHandle<sqlite3*>(db, {"sqlite3*"});
     if (!h || !db.isOpen()) return false;
     sqlite3_stmt* s = nullptr;
@@ -686,7 +691,10 @@ bool forEachSqliteRow(const QSqlDatabase& db, const QString& sql, const QVariant
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         ++RowsRead;
-        row(r);
+        if (!row(r)) {
+            rc = SQLITE_DONE;
+            break;
+        }
     }
     if (rc != SQLITE_DONE) {
         const QSqlError error(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError,
@@ -702,6 +710,13 @@ bool forEachSqliteRow(const QSqlDatabase& db, const QString& sql, const QVariant
 }  // namespace
 
 void ForEachRawRow(const QString& sql, const QVariantList& given, const std::function<void(const RawRow&)>& row) {
+    ForEachRawRowWhile(sql, given, [&row](const RawRow& r) {
+        row(r);
+        return true;
+    });
+}
+
+void ForEachRawRowWhile(const QString& sql, const QVariantList& given, const std::function<bool(const RawRow&)>& row) {
     checkStorable(given);
     const QVariantList params = CheckWrite(sql, given);
     const QSqlDatabase db = DBConnection();
@@ -714,11 +729,11 @@ void ForEachRawRow(const QString& sql, const QVariantList& given, const std::fun
     while (q.next()) {
         ++RowsRead;
         if (postgres && pg.read()) {
-            row(pg);
+            if (!row(pg)) return;
             continue;
         }
         r.read(q);
-        row(r);
+        if (!row(r)) return;
     }
 }
 

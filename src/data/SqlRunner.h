@@ -116,6 +116,8 @@ public:
 // ForEachRow's rows, each read as a RawRow: for a file written from a
 // hundred thousand rows, whose values need no QVariant on their way.
 void ForEachRawRow(const QString& sql, const QVariantList& params, const std::function<void(const RawRow&)>& row);
+// The same, until `row` answers false.
+void ForEachRawRowWhile(const QString& sql, const QVariantList& params, const std::function<bool(const RawRow&)>& row);
 
 // The statement as the box, the log and the trace show it: the text, then
 // the bound values.
