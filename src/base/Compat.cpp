@@ -196,14 +196,23 @@ Digits decompose(F value, int significant) {
     Digits d;
     if (value == 0 || !std::isfinite(value)) return d;
     d.negative = value < 0;
+    // Read from the shortest exact form in place: lists format hundreds of
+    // thousands of figures.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, significant - 1);
-    const std::string s(buf, res.ptr);
-    const auto ePos = s.find('e');
-    for (std::size_t k = 0; k < ePos; ++k)
-        if (s[k] != '.') d.digits += s[k];
-    d.point = std::stoi(s.substr(ePos + 1)) + 1;
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    const char* e = std::find(buf, res.ptr, 'e');
+    char digits[64];
+    std::size_t n = 0;
+    for (const char* p = buf; p < e; ++p)
+        if (*p != '.') digits[n++] = *p;
+    while (n > 0 && digits[n - 1] == '0') --n;
+    d.digits.assign(digits, n);
+    const char* p = e + 1;
+    const bool below = p < res.ptr && *p == '-';
+    if (p < res.ptr && (*p == '-' || *p == '+')) ++p;
+    int exponent = 0;
+    for (; p < res.ptr; ++p) exponent = exponent * 10 + (*p - '0');
+    d.point = (below ? -exponent : exponent) + 1;
     return d;
 }
 
@@ -239,45 +248,47 @@ char digitAt(const Digits& d, int index) {
     return index >= 0 && index < int(d.digits.size()) ? d.digits[std::size_t(index)] : '0';
 }
 
-QString exponentText(int e) {
-    QString s = e < 0 ? QStringLiteral("-") : QStringLiteral("+");
-    return s + QString::number(std::abs(e)).rightJustified(2, QLatin1Char('0'));
-}
-
 // VB's general text form of a number with the given significant digits.
 template <typename F>
 QString generalForm(F value, int significant) {
     const Digits d = decompose(value, significant);
     if (d.digits.empty()) return QStringLiteral("0");
-    const QChar dec = decimalSeparator();
+    const char16_t dec = decimalSeparator().unicode();
     const int n = int(d.digits.size());
     const int e = d.point - 1;  // decimal exponent of the first digit
-    // Sized once: lists format thousands of figures.
-    QString out;
-    out.reserve(n + 24);
-    if (d.negative) out += QLatin1Char('-');
+    // Written into a buffer and made a text once: lists format thousands of
+    // figures. At most a sign, "0,", 5 zeros, the digits and "E+308".
+    char16_t buf[96];
+    int k = 0;
+    const auto put = [&](char c) { buf[k++] = char16_t(uchar(c)); };
+    if (d.negative) put('-');
     if (e >= -5 && e < significant) {
         if (d.point <= 0) {
-            out += QLatin1Char('0');
-            out += dec;
-            for (int k = 0; k < -d.point; ++k) out += QLatin1Char('0');
-            out += QLatin1StringView(d.digits);
+            put('0');
+            buf[k++] = dec;
+            for (int z = 0; z < -d.point; ++z) put('0');
+            for (char c : d.digits) put(c);
         } else {
-            for (int k = 0; k < d.point; ++k) out += QLatin1Char(digitAt(d, k));
+            for (int z = 0; z < d.point; ++z) put(digitAt(d, z));
             if (n > d.point) {
-                out += dec;
-                out += QLatin1StringView(d.digits).sliced(d.point);
+                buf[k++] = dec;
+                for (int z = d.point; z < n; ++z) put(d.digits[std::size_t(z)]);
             }
         }
     } else {
-        out += QLatin1Char(d.digits[0]);
+        put(d.digits[0]);
         if (n > 1) {
-            out += dec;
-            out += QLatin1StringView(d.digits).sliced(1);
+            buf[k++] = dec;
+            for (int z = 1; z < n; ++z) put(d.digits[std::size_t(z)]);
         }
-        out += QLatin1Char('E') + exponentText(e);
+        put('E');
+        put(e < 0 ? '-' : '+');
+        const int a = std::abs(e);
+        if (a >= 100) put(char('0' + a / 100));
+        put(char('0' + a / 10 % 10));
+        put(char('0' + a % 10));
     }
-    return out;
+    return QString(reinterpret_cast<const QChar*>(buf), k);
 }
 
 // ---- Numeric format codes ----------------------------------------------------
@@ -840,6 +851,8 @@ struct CodeTable {
     // fromUnicode for the first 256 characters, the text of nearly every
     // file written: a byte, or -1 when the code page has none.
     std::array<qint16, 256> fromLow{};
+    // Each ASCII character written as its own byte.
+    bool asciiSame = false;
     bool valid = false;
 };
 
@@ -858,6 +871,8 @@ CodeTable buildTable(const char* name) {
     t.fromLow.fill(-1);
     for (auto it = t.fromUnicode.cbegin(); it != t.fromUnicode.cend(); ++it)
         if (it.key() < 256) t.fromLow[it.key()] = qint16(it.value());
+    t.asciiSame = true;
+    for (int c = 0; c < 0x80; ++c) t.asciiSame = t.asciiSame && t.fromLow[std::size_t(c)] == c;
     return t;
 }
 
@@ -872,6 +887,9 @@ const CodeTable& oemTable() {
 
 QByteArray encodeWith(const CodeTable& table, const QString& text) {
     if (!table.valid) KorvaneFunctions::Raise(KorvaneFunctions::Err::Internal, QStringLiteral("Table de caractères indisponible"));
+    // ASCII is the same bytes in every table: the most of every file, through
+    // Qt's vectorised conversion.
+    if (table.asciiSame && QtPrivate::isAscii(QStringView(text))) return text.toLatin1();
     // Written in place: a byte appended at a time cost more than the lookups.
     QByteArray out(text.size(), Qt::Uninitialized);
     char* to = out.data();
@@ -990,9 +1008,18 @@ namespace {
 double variantNumber(const QVariant& value) {
     if (!value.isValid()) return 0;
     if (value.isNull()) raiseNull();
+    // The numbers drivers give, read in place rather than through QVariant's
+    // general conversion: the same doubles, a row of a list at a time.
+    const void* data = value.constData();
     switch (value.typeId()) {
+    case QMetaType::Int: return double(*static_cast<const int*>(data));
+    case QMetaType::UInt: return double(*static_cast<const uint*>(data));
+    case QMetaType::LongLong: return double(*static_cast<const qlonglong*>(data));
+    case QMetaType::ULongLong: return double(*static_cast<const qulonglong*>(data));
+    case QMetaType::Double: return *static_cast<const double*>(data);
+    case QMetaType::Float: return double(*static_cast<const float*>(data));
     case QMetaType::Bool: return value.toBool() ? -1 : 0;
-    case QMetaType::QString: return numberOrRaise(value.toString());
+    case QMetaType::QString: return numberOrRaise(*static_cast<const QString*>(data));
     case QMetaType::QByteArray: return numberOrRaise(QString::fromUtf8(value.toByteArray()));
     case QMetaType::QDate:
     case QMetaType::QDateTime: return ToDateSerial(value.toDateTime());

@@ -82,25 +82,32 @@ QString StrToFormat(const QVariant& value, const QString& pattern) {
         const bool withTime = shortYear || pattern == QLatin1String("dd/mm/yyyy Hh:Nn");
         if ((withTime || pattern == QLatin1String("dd/mm/yyyy")) &&
             (!shortYear || (QDate::isValid(p->year, p->month, p->day) && QTime::isValid(p->hour, p->minute, p->second)))) {
-            QString out;
-            out.reserve(16);
-            const auto two = [&out](int n) {
-                out += QChar(u'0' + n / 10);
-                out += QChar(u'0' + n % 10);
+            // Into a buffer, made a text once.
+            char16_t out[24];
+            int n = 0;
+            const auto two = [&](int v) {
+                out[n++] = char16_t(u'0' + v / 10);
+                out[n++] = char16_t(u'0' + v % 10);
             };
             two(p->day);
-            out += QLatin1Char('/');
+            out[n++] = u'/';
             two(p->month);
-            out += QLatin1Char('/');
-            if (shortYear) two(p->year % 100);
-            else out += QString::number(p->year);
+            out[n++] = u'/';
+            if (shortYear) {
+                two(p->year % 100);
+            } else {
+                // 100 to 9999 (readDateParts): three or four digits.
+                if (p->year >= 1000) out[n++] = char16_t(u'0' + p->year / 1000);
+                out[n++] = char16_t(u'0' + p->year / 100 % 10);
+                two(p->year % 100);
+            }
             if (withTime) {
-                out += QLatin1Char(' ');
+                out[n++] = u' ';
                 two(p->hour);
-                out += QLatin1Char(':');
+                out[n++] = u':';
                 two(p->minute);
             }
-            return out;
+            return QString(reinterpret_cast<const QChar*>(out), n);
         }
         return KorvaneFunctions::Format(QDateTime(QDate(p->year, p->month, p->day), QTime(p->hour, p->minute, p->second), Qt::UTC),
                                         pattern);

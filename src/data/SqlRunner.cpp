@@ -360,8 +360,8 @@ private:
 };
 
 // Each row of the query's result, as a RawRow: PostgreSQL's from libpq's
-// result, other engines' through the driver.
-void eachRawRow(QSqlQuery& q, const std::function<void(const RawRow&)>& row) {
+// result, other engines' through the driver; until `row` answers false.
+void eachRawRowWhile(QSqlQuery& q, const std::function<bool(const RawRow&)>& row) {
     const int columns = q.record().count();
     QueryRow r(columns);
     PgRow pg(q, columns);
@@ -369,12 +369,19 @@ void eachRawRow(QSqlQuery& q, const std::function<void(const RawRow&)>& row) {
     while (q.next()) {
         ++RowsRead;
         if (postgres && pg.read()) {
-            row(pg);
+            if (!row(pg)) return;
             continue;
         }
         r.read(q);
-        row(r);
+        if (!row(r)) return;
     }
+}
+
+void eachRawRow(QSqlQuery& q, const std::function<void(const RawRow&)>& row) {
+    eachRawRowWhile(q, [&row](const RawRow& r) {
+        row(r);
+        return true;
+    });
 }
 
 RecordSet readAll(QSqlQuery& q, const QString& sql, const QStringList* only = nullptr) {
@@ -800,7 +807,7 @@ struct StatementFinalizer {
 // The rows through SQLite's own statement; false, nothing run, when the
 // statement is left to the driver.
 bool forEachSqliteRow(const QSqlDatabase& db, const QString& sql, const QVariantList& params,
-                      const std::function<void(const RawRow&)>& row) {
+                      const std::function<bool(const RawRow&)>& row) {
     sqlite3* h = dialects::driverHandle<sqlite3*>(db, {"sqlite3*"});
     if (!h || !db.isOpen()) return false;
     sqlite3_stmt* s = nullptr;
@@ -819,7 +826,10 @@ bool forEachSqliteRow(const QSqlDatabase& db, const QString& sql, const QVariant
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         ++RowsRead;
-        row(r);
+        if (!row(r)) {
+            rc = SQLITE_DONE;
+            break;
+        }
     }
     if (rc != SQLITE_DONE) {
         const QSqlError error(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError,
@@ -835,12 +845,23 @@ bool forEachSqliteRow(const QSqlDatabase& db, const QString& sql, const QVariant
 }  // namespace
 
 void ForEachRawRow(const QString& sql, const QVariantList& given, const std::function<void(const RawRow&)>& row, RawRows rows) {
+    ForEachRawRowWhile(
+        sql, given,
+        [&row](const RawRow& r) {
+            row(r);
+            return true;
+        },
+        rows);
+}
+
+void ForEachRawRowWhile(const QString& sql, const QVariantList& given, const std::function<bool(const RawRow&)>& row,
+                        RawRows rows) {
     checkStorable(given);
     const QVariantList params = CheckWrite(sql, given);
     const QSqlDatabase db = DBConnection();
     if (forEachSqliteRow(db, sql, params, row)) return;
     QSqlQuery q = execOn(db, sql, params, rows == RawRows::Held);
-    eachRawRow(q, row);
+    eachRawRowWhile(q, row);
 }
 
 namespace {

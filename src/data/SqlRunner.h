@@ -121,6 +121,9 @@ public:
 enum class RawRows { Streamed, Held };
 void ForEachRawRow(const QString& sql, const QVariantList& params, const std::function<void(const RawRow&)>& row,
                    RawRows rows = RawRows::Streamed);
+// The same, until `row` answers false.
+void ForEachRawRowWhile(const QString& sql, const QVariantList& params, const std::function<bool(const RawRow&)>& row,
+                        RawRows rows = RawRows::Streamed);
 // ForEachIdSliceRow's slices, each row read as a RawRow, each slice's result
 // held at once.
 void ForEachIdSliceRawRow(const QList<qint32>& ids, const QString& sql, const QVariantList& params,

@@ -194,6 +194,15 @@ private:
 
 qint32 ClientOf(const QVariant& idclient) { return idclient.isNull() ? 0 : KorvaneFunctions::CLng(idclient); }
 
+// A value's text as ValueText gives it, a text read from the engine's UTF-8.
+QString rawText(const KorvaneData::RawRow& r, int column) {
+    switch (r.kind(column)) {
+    case KorvaneData::RawRow::Null: return QString();
+    case KorvaneData::RawRow::Text: return QString::fromUtf8(r.utf8(column));
+    default: return ValueText(r.value(column));
+    }
+}
+
 // A batch's lines of the raw material summed up.
 struct BatchUse {
     qint32 idfab = 0;
@@ -270,14 +279,16 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
         // whole number of millionths, the same double once divided. SQLite
         // holds the double itself.
         const bool millionths = KorvaneData::CurrentDialect().kind() != KorvaneData::DbKind::SQLite;
-        KorvaneData::ForEachRowWhile(
+        KorvaneData::ForEachRawRowWhile(
             QStringLiteral("SELECT f.idfab, f.dateheurefab, f.nomfab, f.quantitefab, ") +
                 (millionths ? QStringLiteral("CAST(ROUND(m.pourcentmp * 1000000) AS INTEGER)") : QStringLiteral("m.pourcentmp")) +
                 QStringLiteral(", m.quantitepesee, m.quantitefabmp "
                                "FROM fab f CROSS JOIN fab_mp m WHERE m.idfab = f.idfab AND f.dateheurefab >= ? AND m.idmp = ? "
                                "ORDER BY f.dateheurefab, f.idfab, m.idfabmp;"),
-            {start, idmp}, [&](const QSqlQuery& q) {
-                const qint32 idfab = KorvaneFunctions::CLng(q.value(0));
+            {start, idmp}, [&](const KorvaneData::RawRow& q) {
+                // A row per line of the raw material: the batch's texts read only
+                // for its first.
+                const qint32 idfab = q.kind(0) == KorvaneData::RawRow::Whole ? KorvaneFunctions::CLng(double(q.whole(0))) : KorvaneFunctions::CLng(q.value(0));
                 if (!current || current->idfab != idfab) {
                     close();
                     if (used > received) return false;
@@ -291,7 +302,7 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
                             return false;
                         }
                     }
-                    current = BatchUse{idfab, ValueText(q.value(1)), ValueText(q.value(2)), KorvaneFunctions::CDbl(q.value(3))};
+                    current = BatchUse{idfab, rawText(q, 1), rawText(q, 2), KorvaneFunctions::CDbl(q.value(3))};
                 }
                 const QVariant percent = q.value(4), weighed = q.value(5);
                 if (!percent.isNull())
@@ -374,9 +385,15 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     csv.raw(QStringLiteral("Commandes de ") + nommp + QStringLiteral(" en l'état"));
     csv.raw({});
     csv.raw(QStringLiteral("Date commande;N° produit;Nom client;Adresse;CP;Ville;Tél;Produit livré;Quantité commandée;Quantité livrée"));
+    // From the lines delivered as such (one raw material each, few), each
+    // looked up in the lines' raw materials, rather than from the raw
+    // material's every line in the orders' compositions (hundreds of
+    // thousands for the busiest): CROSS JOIN keeps SQLite on that order; to
+    // the other engines it is the inner join the condition on commande_mp
+    // made of the left one.
     const QString lineIds = KorvaneData::GetInList(
-        QStringLiteral("SELECT commande_mp_produit.idproduit FROM commande_mp_produit LEFT JOIN commande_mp "
-                       "ON commande_mp_produit.idproduit = commande_mp.idproduit WHERE commande_mp.idmp = ?;"), {idmp});
+        QStringLiteral("SELECT commande_mp_produit.idproduit FROM commande_mp_produit CROSS JOIN commande_mp "
+                       "WHERE commande_mp.idproduit = commande_mp_produit.idproduit AND commande_mp.idmp = ?;"), {idmp});
     qint64 ordered = 0;
     rs = OpenReq(QStringLiteral("SELECT commande_produit.*, commande.idclient, commande.datecommande FROM commande_produit LEFT JOIN commande "
                                 "ON commande_produit.idcommande = commande.idcommande WHERE commande_produit.idproduit IN (") + lineIds +

@@ -99,7 +99,8 @@ TEST(DateTexts, StrToFormatPatterns) {
 // stored date that is no date.
 TEST(DateTexts, DirectPatternsAsTheGeneralFormat) {
     QStringList stored{QStringLiteral("20191003"), QStringLiteral("2019100317"), QStringLiteral("20191003235959"), QStringLiteral("01000101"),
-                       QStringLiteral("999912312359")};
+                       QStringLiteral("999912312359"), QStringLiteral("099912312359"), QStringLiteral("100001010000"),
+                       QStringLiteral("010012310101")};
     for (const char* day : {"19991231", "20000101", "20240229", "20091005"})
         for (int h = 0; h < 24; ++h)
             for (int n : {0, 9, 10, 59})
