@@ -73,9 +73,8 @@ void checkStorable(const QVariantList& params) {
 
 QString sqlLiteral(const QVariant& v);
 
-bool isWhole(const QVariant& v) {
-    if (v.isNull()) return false;
-    switch (v.typeId()) {
+bool isWholeType(int type) {
+    switch (type) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -87,6 +86,8 @@ bool isWhole(const QVariant& v) {
     default: return false;
     }
 }
+
+bool isWhole(const QVariant& v) { return !v.isNull() && isWholeType(v.typeId()); }
 
 // The statement with its values written in when they are all whole numbers,
 // for a server: one round trip, where the drivers' prepared statement takes
@@ -169,20 +170,12 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& pa
 
 bool isNumber(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
     case QMetaType::Double:
     case QMetaType::Float: return true;
-    default: return false;
+    default: return isWholeType(v.typeId());
     }
 }
 

@@ -80,7 +80,13 @@ TEST_P(WindowFieldLengthsTest, FieldsTakeTheirColumnsLengths) {
         {"FrmMarchandise", [] { return new FrmMarchandise; }, {{"TxtAutre", "stock_entree", "mpavant"}}},
         {"FrmMPBilan", [] { return new FrmMPBilan; },
          {{"CmbCellule(0)", "stock_op", "nocellule"}, {"CmbCellule(1)", "stock_op", "nocellule"}}},
-        {"FrmCommande", [] { return new FrmCommande; },
+        {"FrmCommande",
+         []() -> QWidget* {
+             // The line editor is made when a line is first reached.
+             auto* w = new FrmCommande;
+             w->Ligne();
+             return w;
+         },
          {{"TxtCommentaire", "commande", "commentairecommande"},
           {"TxtConsignesFab", "commande", "consignesfab"},
           {"TxtDesignation", "commande_produit", "nomproduit"},
