@@ -325,7 +325,8 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     // free to read them in any order.
     struct Part {
         qint32 idcommandefab;
-        QVariant quantite, idclient;
+        QVariant quantite;
+        qint32 idclient;
     };
     QHash<qint32, QList<Part>> parts;  // by batch
     QList<qint32> clients;
@@ -337,16 +338,24 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
             first = std::min(first, b.idfab);
             last = std::max(last, b.idfab);
         }
-        KorvaneData::ForEachRow(
+        // A row per delivery of ten years' batches: whole numbers taken as the
+        // engine holds them, the others as the driver gives them.
+        const auto whole = [](const KorvaneData::RawRow& q, int column) {
+            return q.kind(column) == KorvaneData::RawRow::Whole ? KorvaneFunctions::CLng(double(q.whole(column)))
+                                                                 : ClientOf(q.value(column));
+        };
+        KorvaneData::ForEachRawRow(
             QStringLiteral("SELECT cf.idfab, cf.idcommandefab, cf.quantite, c.idclient FROM commande_fab cf "
                            "INNER JOIN commande_produit cp ON cf.idproduit = cp.idproduit "
                            "LEFT JOIN commande c ON c.idcommande = cp.idcommande "
                            "WHERE cf.idfab >= ? AND cf.idfab <= ?;"),
-            {first, last}, [&](const QSqlQuery& q) {
-                const qint32 idfab = KorvaneFunctions::CLng(q.value(0));
+            {first, last}, [&](const KorvaneData::RawRow& q) {
+                const qint32 idfab = whole(q, 0);
                 if (!kept.contains(idfab)) return;
-                parts[idfab] << Part{KorvaneFunctions::CLng(q.value(1)), q.value(2), q.value(3)};
-                clients << ClientOf(q.value(3));
+                const qint32 idclient = whole(q, 3);
+                parts[idfab] << Part{whole(q, 1), q.kind(2) == KorvaneData::RawRow::Whole ? QVariant(qlonglong(q.whole(2))) : q.value(2),
+                                     idclient};
+                clients << idclient;
             });
     }
     clientRows.load(clients);
@@ -364,7 +373,7 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
             csv.begin();
             csv.add(day);
             csv.add(QString::number(b.idfab));
-            csv.written(clientRows.fields(ClientOf(p.idclient)));
+            csv.written(clientRows.fields(p.idclient));
             csv.add(b.nomfab);
             csv.add(ValueText(p.quantite));
             csv.add(KorvaneFunctions::CStr(pct));
