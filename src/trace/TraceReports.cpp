@@ -80,7 +80,14 @@ namespace {
 // A field that would shift the next ones, or that a reader would take for a
 // quoted one, goes between double quotes.
 void appendField(QString& line, const QString& text) {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"'))) {
+    // One look through the field for both characters: most have neither.
+    bool plain = true;
+    for (const QChar c : text)
+        if (c == QLatin1Char(';') || c == QLatin1Char('"')) {
+            plain = false;
+            break;
+        }
+    if (plain) {
         line += text;
         return;
     }
@@ -111,7 +118,7 @@ public:
     // A row field by field, in one line kept from row to row; `written`
     // takes fields already quoted and joined.
     void begin() {
-        line_.clear();
+        line_.resize(0);  // the room kept for the next row
         first_ = true;
     }
     void add(const QString& field) { appendField(next(), field); }
@@ -364,17 +371,17 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
         if (found == parts.end()) continue;
         QList<Part>& ofBatch = *found;
         std::sort(ofBatch.begin(), ofBatch.end(), [](const Part& x, const Part& y) { return x.idcommandefab < y.idcommandefab; });
-        const QString day = Date(b.date);
+        // The batch's fields written once for its every delivery.
+        const QString head = joinFields({Date(b.date), QString::number(b.idfab)}), name = joinFields({b.nomfab});
         for (const Part& p : std::as_const(ofBatch)) {
             const double share = KorvaneFunctions::CDbl(p.quantite);
             // A batch of 0 kg shares nothing out rather than dividing by it.
             const KorvaneFunctions::Single pct = b.made == 0 ? KorvaneFunctions::Single(0) : KorvaneFunctions::Single(KorvaneFunctions::Round(double(KorvaneFunctions::Single(double(b.percent) / b.made * share)), 2));
             const qint64 kgShare = b.made == 0 ? 0 : qint64(KorvaneFunctions::Round(b.kg / b.made * share));
             csv.begin();
-            csv.add(day);
-            csv.add(QString::number(b.idfab));
+            csv.written(head);
             csv.written(clientRows.fields(p.idclient));
-            csv.add(b.nomfab);
+            csv.written(name);
             csv.add(ValueText(p.quantite));
             csv.add(KorvaneFunctions::CStr(pct));
             csv.add(QString::number(kgShare));
