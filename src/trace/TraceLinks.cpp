@@ -7,6 +7,7 @@
 #include "data/AppData.h"
 #include "data/DateTexts.h"
 #include "data/IdList.h"
+#include "data/Kvci.h"
 #include "data/RecordSetData.h"
 #include "data/SqlRunner.h"
 #include "trace/TraceExplorer.h"
@@ -18,8 +19,11 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace Trace {
 
@@ -599,6 +603,74 @@ void TraceExplorer::readAhead(const QString& kind, KorvaneData::RecordSet& rs, b
     if (kind == QLatin1String("planning")) lookups->loadCamionNames(keys("idcamion"));
 }
 
+namespace {
+
+// The client's lines in the order "ORDER BY nomproduit, datelivraison,
+// idproduit" gives on SQLite, grouped as addProductGroups groups them. SQLite orders the names
+// by this program's own collation: each distinct name is compared here once,
+// rather than the engine's sorter calling the collation for every pair of
+// tens of thousands of lines. NULLs first, as the engine puts them.
+void sortedProductLines(qint32 idclient, QList<qint32>& direct, QList<std::pair<QString, QList<qint32>>>& groups) {
+    struct Line {
+        qint32 id;
+        int name;  // index in names, -1 for NULL
+        QByteArray date;
+        bool noDate;
+    };
+    std::vector<Line> lines;
+    QList<QByteArray> names;
+    QHash<QByteArray, int> nameIndex;
+    KorvaneData::ForEachRawRow(
+        QStringLiteral("SELECT commande_produit.idproduit, commande_produit.nomproduit, commande_produit.datelivraison FROM commande_produit "
+                       "INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ?;"),
+        {idclient}, [&](const KorvaneData::RawRow& r) {
+            Line l{r.kind(0) == KorvaneData::RawRow::Whole ? qint32(r.whole(0)) : KorvaneFunctions::CLng(r.value(0)), -1, {}, true};
+            if (r.kind(1) != KorvaneData::RawRow::Null) {
+                const QByteArray name = r.utf8(1).toByteArray();
+                auto it = nameIndex.constFind(name);
+                if (it == nameIndex.constEnd()) {
+                    it = nameIndex.insert(name, int(names.size()));
+                    names << name;
+                }
+                l.name = *it;
+            }
+            if (r.kind(2) != KorvaneData::RawRow::Null) {
+                l.date = r.utf8(2).toByteArray();
+                l.noDate = false;
+            }
+            lines.push_back(std::move(l));
+        });
+    // Each name's rank in the collation's order, names it finds equal sharing one.
+    std::vector<int> order(std::size_t(names.size()));
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    const auto compare = [&](int a, int b) {
+        return KorvaneData::kvci::Compare(std::string_view(names.at(a).constData(), std::size_t(names.at(a).size())),
+                                          std::string_view(names.at(b).constData(), std::size_t(names.at(b).size())));
+    };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
+    std::vector<int> rank(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rank[std::size_t(order[i])] = i > 0 && compare(order[i - 1], order[i]) == 0 ? rank[std::size_t(order[i - 1])] : int(i);
+    std::sort(lines.begin(), lines.end(), [&](const Line& a, const Line& b) {
+        const int ra = a.name < 0 ? -1 : rank[std::size_t(a.name)], rb = b.name < 0 ? -1 : rank[std::size_t(b.name)];
+        if (ra != rb) return ra < rb;
+        if (a.noDate != b.noDate) return a.noDate;
+        if (a.date != b.date) return a.date < b.date;
+        return a.id < b.id;
+    });
+    QList<QString> texts(names.size());
+    for (const Line& l : lines) {
+        if (l.name >= 0) {
+            QString& name = texts[l.name];
+            if (name.isNull()) name = QString::fromUtf8(names[l.name]);
+            if (groups.isEmpty() || name != groups.last().first) groups.append({name, {}});
+        }
+        (groups.isEmpty() ? direct : groups.last().second) << l.id;
+    }
+}
+
+}  // namespace
+
 void TraceExplorer::addProductGroups(qint32 idclient) {
     // The client's lines by product, thousands of them: the step reads which
     // line goes in which group, and a group reads its lines when it is opened.
@@ -608,28 +680,33 @@ void TraceExplorer::addProductGroups(qint32 idclient) {
     // sends them, none kept but their number.
     QList<qint32> direct;
     QList<std::pair<QString, QList<qint32>>> groups;
-    // A name is made a text only when its bytes change: thousands of lines share it.
-    using KorvaneData::RawRow;
-    QByteArray lastName;
-    KorvaneData::ForEachRawRow(
-        QStringLiteral("SELECT commande_produit.idproduit, commande_produit.nomproduit FROM commande_produit INNER JOIN commande "
-                       "ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison;"),
-        {idclient}, [&](const RawRow& r) {
-            const RawRow::Kind k = r.kind(1);
-            if (k != RawRow::Null) {
-                const bool text = k == RawRow::Text;
-                if (groups.isEmpty() || !text || r.utf8(1) != lastName) {
-                    QString name = text ? QString::fromUtf8(r.utf8(1)) : KorvaneData::ValueText(r.value(1));
-                    lastName = text ? r.utf8(1).toByteArray() : name.toUtf8();
-                    if (groups.isEmpty() || name != groups.last().first) groups.append({std::move(name), {}});
+    if (KorvaneData::CurrentDialect().kind() == KorvaneData::DbKind::SQLite) {
+        sortedProductLines(idclient, direct, groups);
+    } else {
+        // A name is made a text only when its bytes change: thousands of lines share it.
+        using KorvaneData::RawRow;
+        QByteArray lastName;
+        KorvaneData::ForEachRawRow(
+            QStringLiteral("SELECT commande_produit.idproduit, commande_produit.nomproduit FROM commande_produit INNER JOIN commande "
+                           "ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison, "
+                           "commande_produit.idproduit;"),
+            {idclient}, [&](const RawRow& r) {
+                const RawRow::Kind k = r.kind(1);
+                if (k != RawRow::Null) {
+                    const bool text = k == RawRow::Text;
+                    if (groups.isEmpty() || !text || r.utf8(1) != lastName) {
+                        QString name = text ? QString::fromUtf8(r.utf8(1)) : KorvaneData::ValueText(r.value(1));
+                        lastName = text ? r.utf8(1).toByteArray() : name.toUtf8();
+                        if (groups.isEmpty() || name != groups.last().first) groups.append({std::move(name), {}});
+                    }
                 }
-            }
-            const qint64 id = r.kind(0) == RawRow::Whole ? r.whole(0) : qint64(std::numeric_limits<qint32>::min()) - 1;
-            (groups.isEmpty() ? direct : groups.last().second)
-                << (id >= std::numeric_limits<qint32>::min() && id <= std::numeric_limits<qint32>::max() ? qint32(id)
-                                                                                                       : KorvaneFunctions::CLng(r.value(0)));
-        },
-        KorvaneData::RawRows::Held);
+                const qint64 id = r.kind(0) == RawRow::Whole ? r.whole(0) : qint64(std::numeric_limits<qint32>::min()) - 1;
+                (groups.isEmpty() ? direct : groups.last().second)
+                    << (id >= std::numeric_limits<qint32>::min() && id <= std::numeric_limits<qint32>::max() ? qint32(id)
+                                                                                                           : KorvaneFunctions::CLng(r.value(0)));
+            },
+            KorvaneData::RawRows::Held);
+    }
     const int traced = tracedNode;
     if (!direct.isEmpty()) addLines(traced, direct);
     QList<int> nodes;

@@ -80,7 +80,14 @@ namespace {
 // A field that would shift the next ones, or that a reader would take for a
 // quoted one, goes between double quotes.
 void appendField(QString& line, const QString& text) {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"'))) {
+    // One look through the field for both characters: most have neither.
+    bool plain = true;
+    for (const QChar c : text)
+        if (c == QLatin1Char(';') || c == QLatin1Char('"')) {
+            plain = false;
+            break;
+        }
+    if (plain) {
         line += text;
         return;
     }
@@ -111,7 +118,7 @@ public:
     // A row field by field, in one line kept from row to row; `written`
     // takes fields already quoted and joined.
     void begin() {
-        line_.clear();
+        line_.resize(0);  // the room kept for the next row
         first_ = true;
     }
     void add(const QString& field) { appendField(next(), field); }
@@ -325,7 +332,8 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
     // free to read them in any order.
     struct Part {
         qint32 idcommandefab;
-        QVariant quantite, idclient;
+        QVariant quantite;
+        qint32 idclient;
     };
     QHash<qint32, QList<Part>> parts;  // by batch
     QList<qint32> clients;
@@ -337,16 +345,24 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
             first = std::min(first, b.idfab);
             last = std::max(last, b.idfab);
         }
-        KorvaneData::ForEachRow(
+        // A row per delivery of ten years' batches: whole numbers taken as the
+        // engine holds them, the others as the driver gives them.
+        const auto whole = [](const KorvaneData::RawRow& q, int column) {
+            return q.kind(column) == KorvaneData::RawRow::Whole ? KorvaneFunctions::CLng(double(q.whole(column)))
+                                                                 : ClientOf(q.value(column));
+        };
+        KorvaneData::ForEachRawRow(
             QStringLiteral("SELECT cf.idfab, cf.idcommandefab, cf.quantite, c.idclient FROM commande_fab cf "
                            "INNER JOIN commande_produit cp ON cf.idproduit = cp.idproduit "
                            "LEFT JOIN commande c ON c.idcommande = cp.idcommande "
                            "WHERE cf.idfab >= ? AND cf.idfab <= ?;"),
-            {first, last}, [&](const QSqlQuery& q) {
-                const qint32 idfab = KorvaneFunctions::CLng(q.value(0));
+            {first, last}, [&](const KorvaneData::RawRow& q) {
+                const qint32 idfab = whole(q, 0);
                 if (!kept.contains(idfab)) return;
-                parts[idfab] << Part{KorvaneFunctions::CLng(q.value(1)), q.value(2), q.value(3)};
-                clients << ClientOf(q.value(3));
+                const qint32 idclient = whole(q, 3);
+                parts[idfab] << Part{whole(q, 1), q.kind(2) == KorvaneData::RawRow::Whole ? QVariant(qlonglong(q.whole(2))) : q.value(2),
+                                     idclient};
+                clients << idclient;
             });
     }
     clientRows.load(clients);
@@ -355,17 +371,17 @@ bool exportEntreeMP(qint32 idmp, const QString& nommp, const QDate& debut, const
         if (found == parts.end()) continue;
         QList<Part>& ofBatch = *found;
         std::sort(ofBatch.begin(), ofBatch.end(), [](const Part& x, const Part& y) { return x.idcommandefab < y.idcommandefab; });
-        const QString day = Date(b.date);
+        // The batch's fields written once for its every delivery.
+        const QString head = joinFields({Date(b.date), QString::number(b.idfab)}), name = joinFields({b.nomfab});
         for (const Part& p : std::as_const(ofBatch)) {
             const double share = KorvaneFunctions::CDbl(p.quantite);
             // A batch of 0 kg shares nothing out rather than dividing by it.
             const KorvaneFunctions::Single pct = b.made == 0 ? KorvaneFunctions::Single(0) : KorvaneFunctions::Single(KorvaneFunctions::Round(double(KorvaneFunctions::Single(double(b.percent) / b.made * share)), 2));
             const qint64 kgShare = b.made == 0 ? 0 : qint64(KorvaneFunctions::Round(b.kg / b.made * share));
             csv.begin();
-            csv.add(day);
-            csv.add(QString::number(b.idfab));
-            csv.written(clientRows.fields(ClientOf(p.idclient)));
-            csv.add(b.nomfab);
+            csv.written(head);
+            csv.written(clientRows.fields(p.idclient));
+            csv.written(name);
             csv.add(ValueText(p.quantite));
             csv.add(KorvaneFunctions::CStr(pct));
             csv.add(QString::number(kgShare));

@@ -11,7 +11,9 @@
 #include "trace/TraceLinks.h"
 
 #include <QSet>
+#include <QSqlQuery>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -30,6 +32,7 @@ struct Golden {
     const char* key;
     const char* children;  // tags, "[caption]" for a group node followed by its rows
     QStringList statements;
+    const char* sqlite = nullptr;  // the first statement on SQLite, where it differs
 };
 
 // clang-format off
@@ -186,7 +189,9 @@ const Golden Catalogue[] = {
     {"client,produitstout", "commande_produit#33 commande_produit#35 commande_produit#31",
      {"SELECT commande_produit.*, commande.datesouhaitee FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY datelivraison DESC LIMIT 50; [7]"}},
     {"client,produitsformule", "[Porc croissance] commande_produit#31 [Truie] commande_produit#35 commande_produit#33",
-     {"SELECT commande_produit.idproduit, commande_produit.nomproduit FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison; [7]"}},
+     {"SELECT commande_produit.idproduit, commande_produit.nomproduit FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ? ORDER BY nomproduit, datelivraison, commande_produit.idproduit; [7]"},
+     // SQLite sorts the names itself, by the collation.
+     "SELECT commande_produit.idproduit, commande_produit.nomproduit, commande_produit.datelivraison FROM commande_produit INNER JOIN commande ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = ?; [7]"},
     {"client,bltout", "bl#41",
      {"SELECT * FROM bl WHERE idclient = ? LIMIT 50; [7]"}},
     {"client,contratstout", "contrat_client#50",
@@ -301,7 +306,9 @@ TEST_P(TraceLinksTest, EveryLinkRunsItsQuery) {
         const QString kind = key.section(',', 0, 0);
         TraceExplorer x;
         const int root = follow(x, kind + "#" + QString::number(NodeOfKind.value(kind)), key.section(',', 1));
-        EXPECT_EQ(statements().mid(0, g.statements.size()), g.statements);
+        QStringList expected = g.statements;
+        if (g.sqlite && GetParam() == qvtest::DbKind::SQLite) expected[0] = g.sqlite;
+        EXPECT_EQ(statements().mid(0, expected.size()), expected);
         EXPECT_EQ(children(x, root), g.children);
     }
     EXPECT_EQ(seen.size(), 99);
@@ -421,6 +428,61 @@ TEST_P(TraceLinksTest, DownstreamFromAReceipt) {
         x.Follow(from, true);
         EXPECT_EQ(level(depth + 1), want);
     }
+}
+
+// The client's lines by product, names that differ only by case, accents or
+// trailing blanks and lines on the same day among them: the groups and their
+// lines as the engine's own ORDER BY makes them.
+TEST_P(TraceLinksTest, ProductGroupsInTheEnginesOrder) {
+    const struct {
+        const char* name;
+        const char* date;
+    } lines[] = {{"Blé", "202401011000"}, {"ble", "202401011000"},   {"BLE  ", "202312010000"}, {"Ble", ""},
+                 {"blé ", "202402010000"}, {"Éleveur", "202401011000"}, {"eleveur", "202401011000"}, {"Avoine", "202405010000"},
+                 {"avoine", "202401010000"}, {"Zèbre", ""},           {"", "202401010000"},      {"", ""},
+                 {"Œuf", "202401010000"}, {"porc Croissance", "202403011200"}, {"Porc croissance", "202403011200"},
+                 {"truie", "202403011200"}, {"TRUIE ", "202403011200"}, {"Ça", "202401010000"}, {"ca", "202401010000"},
+                 {"Blé", "202401011000"}, {"a", "202401010000"}, {"A ", "202401010000"}, {"à", "202312310000"}};
+    for (int n = 0; n < 2; ++n)
+        for (const auto& l : lines)
+            KorvaneData::Execute("INSERT INTO commande_produit (idcommande, nomproduit, datelivraison) VALUES (?, ?, ?)",
+                                 {n ? 34 : 30, QString::fromUtf8(l.name), QString::fromLatin1(l.date)});
+    QStringList expected;
+    QString last;
+    bool grouped = false;
+    KorvaneData::ForEachRow("SELECT commande_produit.idproduit, commande_produit.nomproduit FROM commande_produit INNER JOIN commande "
+                            "ON commande_produit.idcommande = commande.idcommande WHERE commande.idclient = 7 "
+                            "ORDER BY nomproduit, datelivraison, commande_produit.idproduit",
+                            {}, [&](const QSqlQuery& q) {
+                                const QString name = q.value(1).toString();
+                                if (!grouped || name != last) expected << "[" + name + "]";
+                                grouped = true;
+                                last = name;
+                                expected << "commande_produit#" + q.value(0).toString();
+                            });
+    ASSERT_GT(expected.size(), 2 * int(std::size(lines)));
+    TraceExplorer x;
+    const int root = follow(x, "client#7", "produitsformule");
+    // A group shows its lines in the engine's order when opened: compare them as sets.
+    QStringList shown;
+    for (int c : x.tree.node(root).children) {
+        const Trace::TraceNode& n = x.tree.node(c);
+        if (!n.tag.isEmpty()) {
+            shown << n.tag;
+            continue;
+        }
+        shown << "[" + n.text + "]";
+        x.Expand(c);
+        for (int g : x.tree.node(c).children) shown << x.tree.node(g).tag;
+    }
+    for (QStringList* l : {&expected, &shown})
+        for (qsizetype i = 0, start = 0; i <= l->size(); ++i)
+            if (i == l->size() || l->at(i).startsWith('[')) {
+                std::sort(l->begin() + start, l->begin() + i);
+                start = i + 1;
+            }
+    EXPECT_EQ(shown.join('|').toStdString(), expected.join('|').toStdString());
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 // One expansion asks a client, a raw material or a truck once, however many

@@ -96,7 +96,7 @@ protected:
         line(3, 401, 102, 50, 2000, 1990);
         fab(402, "202403041000", 2000, "Pesé à zéro");
         line(4, 402, 101, 20, 400, 0);
-        fab(403, "202403051000", 0, "Aliment sans poids");
+        fab(403, "202403051000", 0, "Aliment \"sans poids\"; 0 kg");
         line(5, 403, 101, 10, 500, QVariant());
         fab(404, "202403061000", 20000, "En stock");  // crosses the 15 000 kg received
         line(6, 404, 101, 65, 13000, 13000);
@@ -164,8 +164,9 @@ TEST_P(TraceReportsTest, StockLotsKeepARunningRemainder) {
 // split between two lines in proportion (2010 ÷ 4000 × 3000 computed in that
 // order is just under 1507.5, so 1507), a batch of 0 kg writing 0 rather
 // than dividing, the batch that crosses the received total listed last; a
-// supplier holding ";" quoted, an empty lot, the address on one line; the
-// order lines from the first receipt on, one never weighed.
+// supplier and a batch holding ";" quoted (the batch's quotes doubled), an
+// empty lot, the address on one line; the order lines from the first receipt
+// on, one never weighed.
 TEST_P(TraceReportsTest, EntreeMPMatchesTheGoldenFile) {
     downstream();
     ASSERT_TRUE(Trace::ExportEntreeMP(101, "Maïs", QDate(2024, 3, 1), QDate(2024, 3, 31)));
