@@ -10,15 +10,24 @@
 
 namespace KorvaneFunctions {
 
-std::optional<double> PlainDecimal(QStringView text, bool typed) {
+namespace {
+
+char16_t unit(QChar c) { return c.unicode(); }
+// A byte past ASCII (a UTF-8 sequence's) is no figure, sign or blank.
+char16_t unit(char c) { return char16_t(static_cast<unsigned char>(c)); }
+
+// One reading for both widths of text: outside ASCII nothing is a figure,
+// a sign or a blank, so a UTF-8 text reads as its UTF-16 form does.
+template <typename View>
+std::optional<double> plainDecimal(View text, bool typed) {
     const auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
     qsizetype i = 0, end = text.size();
     if (typed) {
-        while (i < end && blank(text[i].unicode())) ++i;
-        while (end > i && blank(text[end - 1].unicode())) --end;
+        while (i < end && blank(unit(text[i]))) ++i;
+        while (end > i && blank(unit(text[end - 1]))) --end;
     }
     bool negative = false;
-    if (i < end && (text[i] == u'-' || (typed && text[i] == u'+'))) negative = text[i++] == u'-';
+    if (i < end && (unit(text[i]) == u'-' || (typed && unit(text[i]) == u'+'))) negative = unit(text[i++]) == u'-';
     // The figures as one whole number and the count of decimals: exact while
     // it stays within 2^53 and the power of ten within 10^22, so one division
     // is the correctly rounded value.
@@ -26,7 +35,7 @@ std::optional<double> PlainDecimal(QStringView text, bool typed) {
     int digits = 0, decimals = 0;
     bool point = false, anyFigure = false;
     for (; i < end; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = unit(text[i]);
         if (c >= u'0' && c <= u'9') {
             anyFigure = true;
             if (figures != 0 || c != u'0') {
@@ -48,6 +57,12 @@ std::optional<double> PlainDecimal(QStringView text, bool typed) {
     if (!negative || (typed && x == 0)) return x;
     return -x;
 }
+
+}  // namespace
+
+std::optional<double> PlainDecimal(QStringView text, bool typed) { return plainDecimal(text, typed); }
+
+std::optional<double> PlainDecimal(QByteArrayView text, bool typed) { return plainDecimal(text, typed); }
 
 double DoubleOf(const QVariant& value) {
     if (value.typeId() == QMetaType::QString)

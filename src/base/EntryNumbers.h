@@ -1,6 +1,7 @@
 #pragma once
 // What an entry field holding a number accepts before a save: a number that
 // the column it is saved to holds, and no sign where the field has none.
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -27,6 +28,8 @@ std::optional<double> ReadNumberByGrammar(const QString& text);
 // `typed`: what ReadNumber reads (blanks around, "+", a comma); otherwise
 // the text a driver gives for a decimal column ("-12.5").
 std::optional<double> PlainDecimal(QStringView text, bool typed);
+// The same reading of a text in UTF-8 (a driver's own bytes).
+std::optional<double> PlainDecimal(QByteArrayView text, bool typed);
 
 // A column's value as a double, as QVariant::toDouble gives it: a decimal's
 // text (MariaDB's driver gives decimals as text) read without a detour

@@ -15,6 +15,7 @@
 #include "data/Transaction.h"
 #include "base/AppState.h"
 #include "base/Compat.h"
+#include "base/EntryNumbers.h"
 #include "base/ErrorHandler.h"
 #include "base/Platform.h"
 #include "base/Secrets.h"
@@ -34,6 +35,8 @@
 
 
 namespace KorvaneData {
+
+double RawRow::number(int column) const { return KorvaneFunctions::DoubleOf(value(column)); }
 
 namespace {
 
@@ -324,6 +327,12 @@ public:
     }
     QByteArrayView utf8(int i) const override { return QByteArrayView(PQgetvalue(m_res, m_row, i), PQgetlength(m_res, m_row, i)); }
     QVariant value(int i) const override { return m_q.value(i); }
+    // A numeric's text read as the driver's value is (DoubleOf), in place.
+    double number(int i) const override {
+        if (m_types.at(i) == 1700 && !PQgetisnull(m_res, m_row, i))
+            if (const std::optional<double> d = KorvaneFunctions::PlainDecimal(utf8(i), false)) return *d;
+        return RawRow::number(i);
+    }
 
 private:
     // A whole number's text: an optional minus, 1 to 18 figures.
@@ -743,6 +752,14 @@ public:
     QByteArrayView utf8(int i) const override {
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_s, i));
         return QByteArrayView(t, t ? sqlite3_column_bytes(m_s, i) : 0);
+    }
+    // A number as QVariant::toDouble makes it of value()'s.
+    double number(int i) const override {
+        switch (sqlite3_column_type(m_s, i)) {
+        case SQLITE_INTEGER: return double(sqlite3_column_int64(m_s, i));
+        case SQLITE_FLOAT: return sqlite3_column_double(m_s, i);
+        default: return RawRow::number(i);
+        }
     }
     // As Qt's SQLite driver makes it.
     QVariant value(int i) const override {

@@ -112,6 +112,10 @@ public:
     virtual QByteArrayView utf8(int column) const = 0;
     // The value as ForEachRow's query gives it.
     virtual QVariant value(int column) const = 0;
+    // The value as a double, the one KorvaneFunctions::DoubleOf makes of
+    // value() (a decimal's text read exactly), without the QVariant where
+    // the engine's own text allows.
+    virtual double number(int column) const;
 };
 // ForEachRow's rows, each read as a RawRow: for a file written from a
 // hundred thousand rows, whose values need no QVariant on their way.

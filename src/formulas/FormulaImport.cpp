@@ -73,6 +73,15 @@ qint32 ImportFormules::MatchMP(const QString& code) {
 
 namespace {
 
+// A whole number read in place; any other value as the driver gives it.
+qint32 wholeOf(const KorvaneData::RawRow& r, int i) {
+    if (r.kind(i) == KorvaneData::RawRow::Whole) {
+        const qint64 v = r.whole(i);
+        if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()) return qint32(v);
+    }
+    return r.value(i).toInt();
+}
+
 // The rows whose code column holds one of the codes, read a slice of codes at
 // a time: by code as stored, the lowest identifier first. A code the server
 // matched only through its collation (case, accents) is not among them.
@@ -88,17 +97,20 @@ QHash<QString, qint32> idsByCode(const QString& table, const QString& idColumn, 
         QVariantList params;
         for (const QString& c : slice) params << c;
         QStringList marks(slice.size(), QStringLiteral("?"));
-        KorvaneData::RecordSet rs = OpenReq(QStringLiteral("SELECT %1, %2, %5%6 FROM %3 WHERE %2 IN (%4) ORDER BY %1;")
-                                                .arg(idColumn, codeColumn, table, marks.join(QLatin1Char(',')), nameColumn, extra),
-                                            params);
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const QString code = rs.Field(1).toString();
-            const qint32 id = rs.Field(0).toInt();
-            if (!out.contains(code)) out.insert(code, id);
-            names.insert(id, KorvaneFunctions::CStr(rs.Field(2)));
-            if (mores) mores->insert(id, rs.Field(3).toInt());
-        }
-        CloseRs(rs);
+        // Read as the engine sends them: a text or a whole number in place.
+        using KorvaneData::RawRow;
+        KorvaneData::ForEachRawRow(
+            QStringLiteral("SELECT %1, %2, %5%6 FROM %3 WHERE %2 IN (%4) ORDER BY %1;")
+                .arg(idColumn, codeColumn, table, marks.join(QLatin1Char(',')), nameColumn, extra),
+            params,
+            [&](const RawRow& r) {
+                const QString code = r.kind(1) == RawRow::Text ? QString::fromUtf8(r.utf8(1)) : r.value(1).toString();
+                const qint32 id = wholeOf(r, 0);
+                if (!out.contains(code)) out.insert(code, id);
+                names.insert(id, r.kind(2) == RawRow::Text ? QString::fromUtf8(r.utf8(2)) : KorvaneFunctions::CStr(r.value(2)));
+                if (mores) mores->insert(id, wholeOf(r, 3));
+            },
+            KorvaneData::RawRows::Held);
     }
     return out;
 }
@@ -231,25 +243,17 @@ void ImportFormules::Ajouter(QList<AllixFormule> lues) {
                                  ? QStringLiteral("CAST(pourcentmp AS CHAR)")
                                  : QStringLiteral("pourcentmp");
     using KorvaneData::RawRow;
-    // A whole number read in place; any other value as the driver gives it.
-    const auto whole = [](const RawRow& r, int i) {
-        if (r.kind(i) == RawRow::Whole) {
-            const qint64 v = r.whole(i);
-            if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()) return qint32(v);
-        }
-        return r.value(i).toInt();
-    };
     KorvaneData::ForEachIdSliceRawRow(ids,
                                       QStringLiteral("SELECT idformulecompo, idmp, ") + pourcent +
                                           QStringLiteral(" FROM formule_mp WHERE idformulecompo IN (%IDS%) "
                                                          "ORDER BY idformulecompo, idformulemp;"),
                                       {}, [&](const RawRow& r) {
-                                          const qint32 compo = whole(r, 0);
+                                          const qint32 compo = wholeOf(r, 0);
                                           if (!lignes || compo != courante) {
                                               courante = compo;
                                               lignes = &actuelles[formuleDe.value(compo)];
                                           }
-                                          lignes->append(std::pair{whole(r, 1), KorvaneFunctions::CSng(KorvaneFunctions::DoubleOf(r.value(2)))});
+                                          lignes->append(std::pair{wholeOf(r, 1), KorvaneFunctions::CSng(r.number(2))});
                                       });
     for (FormuleImport& f : formules)
         if (f.idformule != 0) f.corresp = noms.value(f.idformule);

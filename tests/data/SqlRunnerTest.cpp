@@ -6,6 +6,7 @@
 #include "data/SqlRunner.h"
 #include "data/Transaction.h"
 #include "base/ErrorHandler.h"
+#include "base/EntryNumbers.h"
 #include "base/Secrets.h"
 #include "base/TextUtils.h"
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <bit>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -294,6 +296,37 @@ TEST_P(SqlRunnerTest, RawRowsAreTheDriversRows) {
         EXPECT_TRUE(read[0][3].isNull());
         EXPECT_EQ(read[1][2].toLongLong(), 2147483647);
         EXPECT_THROW(ForEachRawRow("SELECT nocolumn FROM mp", {}, [](const RawRow&) {}, mode), KorvaneFunctions::KvError);
+    }
+}
+
+// A decimal column read as a number from the raw row is the double the
+// driver's value gives, bit for bit: the mill's percentages (many decimals,
+// trailing zeros, 0, 100), their negatives, and results wider than the column
+// (more figures than a double holds exactly), on every engine.
+TEST_P(SqlRunnerTest, RawRowNumbersAreTheDriversDoubles) {
+    const char* const stored[] = {"12.345678", "0",    "100",      "1.5",      "0.000001", "99.999999", "33.333330", "60.1",
+                                  "2.000010",  "0.09", "49.9996",  "0.1",      "7.77",     "37.25",     "1.000000",  "0.3"};
+    int idmp = 0;
+    for (const char* t : stored)
+        Execute("INSERT INTO formule_mp (idformulecompo, idmp, pourcentmp) VALUES (?, ?, ?)", {999, ++idmp, QString::fromLatin1(t)});
+    const QString sql = "SELECT pourcentmp, -pourcentmp, pourcentmp / 3, pourcentmp * 1000, idmp FROM formule_mp "
+                        "WHERE idformulecompo = ? ORDER BY idmp";
+    for (const RawRows mode : {RawRows::Streamed, RawRows::Held}) {
+        SCOPED_TRACE(int(mode));
+        int rows = 0;
+        ForEachRawRow(sql, {999}, [&](const RawRow& r) {
+            SCOPED_TRACE(stored[rows]);
+            for (int i = 0; i < 5; ++i) {
+                SCOPED_TRACE(i);
+                const QVariant v = r.value(i);
+                const double n = r.number(i);
+                EXPECT_EQ(std::bit_cast<quint64>(n), std::bit_cast<quint64>(v.toDouble())) << v.toString().toStdString();
+                EXPECT_EQ(std::bit_cast<quint64>(n), std::bit_cast<quint64>(DoubleOf(v)));
+            }
+            EXPECT_EQ(r.number(0), QString::fromLatin1(stored[rows]).toDouble());
+            ++rows;
+        }, mode);
+        EXPECT_EQ(rows, idmp);
     }
 }
 

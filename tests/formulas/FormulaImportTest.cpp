@@ -158,6 +158,26 @@ TEST_P(FormulaImportTest, IdenticalMeansTheWholeComposition) {
     EXPECT_EQ(imp.formules[1].statut, Formulas::StatutIdentique);
 }
 
+// Percentages with decimals, as an import stores them, read back on every
+// engine as the file's values: the same ones are identical, a last figure
+// apart is not.
+TEST_P(FormulaImportTest, StoredDecimalsAreReadAsTheFilesValues) {
+    insertRow("formule_compo", {{"idformulecompo", 3}, {"idformule", 2}, {"dateheureformule", "202601020800"}});
+    const struct {
+        int idmp;
+        const char* pourcent;
+    } stored[] = {{6, "33.33333"}, {3, "0.000001"}, {4, "12.5"}, {5, "54.16667"}, {2, "0.1"}};
+    for (const auto& l : stored) insertRow("formule_mp", {{"idformulecompo", 3}, {"idmp", l.idmp}, {"pourcentmp", QString::fromLatin1(l.pourcent)}});
+    ImportFormules imp;
+    imp.Ajouter({formula("PC", {{"C7", 33.33333f}, {"A13", 0.000001f}, {"B1", 12.5f}, {"X_1", 54.16667f}, {"A12", 0.1f}}),
+                 formula("PC", {{"C7", 33.33334f}, {"A13", 0.000001f}, {"B1", 12.5f}, {"X_1", 54.16666f}, {"A12", 0.1f}}),
+                 formula("PC", {{"C7", 33.33333f}, {"A13", 0.000002f}, {"B1", 12.5f}, {"X_1", 54.16667f}, {"A12", 0.1f}})});
+    ASSERT_EQ(imp.formules.size(), 3);
+    EXPECT_EQ(imp.formules[0].statut, Formulas::StatutIdentique);
+    EXPECT_NE(imp.formules[1].statut, Formulas::StatutIdentique);
+    EXPECT_NE(imp.formules[2].statut, Formulas::StatutIdentique);
+}
+
 // Two components on one raw material make one line; unmatched ones never merge.
 TEST_P(FormulaImportTest, MergesComponentsOfOneRawMaterial) {
     ImportFormules imp;
