@@ -133,9 +133,11 @@ function(qv_batches target out size)
 endfunction()
 
 # One test executable per subsystem folder. Tests whose name ends in /MariaDB or
-# /PostgreSQL need those servers and carry their label too.
+# /PostgreSQL need those servers and carry their label too. LONG: a regular
+# expression naming the suite's tests of a minute or more, which ctest starts
+# first (their COST) so that a run does not end on one of them alone.
 function(qv_test_suite name)
-  cmake_parse_arguments(QV "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(QV "" "LONG" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
   if(NOT srcs)
     return()
@@ -166,5 +168,13 @@ function(qv_test_suite name)
     "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${name};postgresql\")\n"
     "  endif()\n"
     "endforeach()\n")
+  if(QV_LONG)
+    file(APPEND ${labels}
+      "foreach(t IN LISTS test_${name}_all)\n"
+      "  if(t MATCHES \"${QV_LONG}\")\n"
+      "    set_tests_properties(\"\${t}\" PROPERTIES COST 200)\n"
+      "  endif()\n"
+      "endforeach()\n")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
 endfunction()

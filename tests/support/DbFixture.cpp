@@ -50,6 +50,10 @@ void adminExec(DbKind kind, const QString& sql) {
 
 int g_counter = 0;
 
+// Connections the fixture opens before giving up on a server that times out.
+constexpr int kConnectAttempts = 4;
+
+
 void dropDatabase(DbKind kind, const QString& name) {
     if (kind == DbKind::MariaDB)
         adminExec(kind, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
@@ -58,6 +62,13 @@ void dropDatabase(DbKind kind, const QString& name) {
 }
 
 }  // namespace
+
+bool IsConnectTimeout(const QString& failure) {
+    // libpq's words, and the MariaDB client's for a server that accepted the
+    // connection but did not answer its handshake in time.
+    return failure.contains(QLatin1String("timeout expired")) || failure.contains(QLatin1String("Connection timed out")) ||
+           failure.contains(QLatin1String("reading initial communication packet"));
+}
 
 std::string DbKindName(DbKind kind) {
     switch (kind) {
@@ -177,10 +188,21 @@ void DbTest::SetUp() {
     ASSERT_FALSE(HasFailure()) << "no fresh " << DbKindName(kind()) << " database";
     useTestDatabase();
     // The real Connect opens the copy of the run's fresh schema or, without one,
-    // fills the empty database (or makes the new file) at schema 290.
-    {
-        const KorvaneData::lockcheck::Pause fixture;  // the test's database, made ready before the test
-        KorvaneData::Connect();
+    // fills the empty database (or makes the new file) at schema 290. A server
+    // busy with the other tests of the run (four at once on two cores) may not
+    // answer within the program's connection timeout: that connection is tried
+    // again, a few times, instead of failing a test that has not started.
+    for (int attempt = 1;; ++attempt) {
+        {
+            const KorvaneData::lockcheck::Pause fixture;  // the test's database, made ready before the test
+            KorvaneData::Connect();
+        }
+        if (KorvaneData::DBConnection().isOpen() || attempt == kConnectAttempts || ui->boxes.isEmpty() ||
+            !IsConnectTimeout(ui->boxes.last().text))
+            break;
+        ui->boxes.clear();
+        KorvaneFunctions::LastErrorNumber = 0;
+        KorvaneFunctions::PendingErrorReport.clear();
     }
     ASSERT_TRUE(KorvaneData::DBConnection().isOpen())
         << "no connection: " << (ui->boxes.isEmpty() ? std::string("(no box)") : ui->boxes.last().text.toStdString());

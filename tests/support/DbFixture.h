@@ -54,6 +54,9 @@ struct ServerAddress {
     int port = 0;
 };
 std::optional<ServerAddress> TestServer(DbKind kind);
+// Whether a connection's failure (its error text) is a server that did not
+// answer in time, as a loaded machine's may: the fixture tries it again.
+bool IsConnectTimeout(const QString& failure);
 // The variable that names the server of a kind.
 const char* ServerVariable(DbKind kind);
 // The connection settings Connect opens: a database of the test server of
