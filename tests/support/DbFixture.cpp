@@ -53,7 +53,6 @@ int g_counter = 0;
 // Connections the fixture opens before giving up on a server that times out.
 constexpr int kConnectAttempts = 4;
 
-
 void dropDatabase(DbKind kind, const QString& name) {
     if (kind == DbKind::MariaDB)
         adminExec(kind, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
