@@ -267,7 +267,8 @@ const Golden Catalogue[] = {
 class TraceLinksTest : public qvtest::TraceLinkDbTest {
 protected:
     // The children of node as the golden rows write them, each group opened.
-    static QString children(TraceExplorer& x, int node) {
+    static QString children(TraceExplorer& x, int node) { return childTags(x, node).join(' '); }
+    static QStringList childTags(TraceExplorer& x, int node) {
         QStringList tags;
         for (int c : x.tree.node(node).children) {
             const Trace::TraceNode& n = x.tree.node(c);
@@ -279,7 +280,7 @@ protected:
             x.Expand(c);
             for (int g : x.tree.node(c).children) tags << x.tree.node(g).tag;
         }
-        return tags.join(' ');
+        return tags;
     }
     // A root node for the record and the link followed from it.
     int follow(TraceExplorer& x, const QString& tag, const QString& link) {
@@ -464,17 +465,7 @@ TEST_P(TraceLinksTest, ProductGroupsInTheEnginesOrder) {
     TraceExplorer x;
     const int root = follow(x, "client#7", "produitsformule");
     // A group shows its lines in the engine's order when opened: compare them as sets.
-    QStringList shown;
-    for (int c : x.tree.node(root).children) {
-        const Trace::TraceNode& n = x.tree.node(c);
-        if (!n.tag.isEmpty()) {
-            shown << n.tag;
-            continue;
-        }
-        shown << "[" + n.text + "]";
-        x.Expand(c);
-        for (int g : x.tree.node(c).children) shown << x.tree.node(g).tag;
-    }
+    QStringList shown = childTags(x, root);
     for (QStringList* l : {&expected, &shown})
         for (qsizetype i = 0, start = 0; i <= l->size(); ++i)
             if (i == l->size() || l->at(i).startsWith('[')) {
